@@ -1,0 +1,74 @@
+// The board state the search plays moves on: redundant placement views, game state,
+// incremental keys and piece-square sums, and an undo stack that also detects repetitions.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "board/types.h"
+#include "eval/pawn_entry.h"
+
+struct UndoRecord {
+    uint8_t castling;
+    uint8_t ep;
+    int32_t fifty;
+    uint64_t key;  // full key before the move
+    Move move;     // 0 for a null move
+};
+
+constexpr int UNDO_CAPACITY = 1024;
+
+// Castling-right flags.
+enum : uint8_t { WhiteShort = 1, WhiteLong = 2, BlackShort = 16, BlackLong = 32 };
+
+extern const int PhaseWeight[14];
+extern const uint8_t CastleMask[64];
+
+struct Position {
+    Bitboard pieceBB[14];
+    Bitboard colorBB[2];
+    Piece board[64];
+    uint8_t castling;
+    int32_t pieceCount[14];
+    Square ep;       // square a pawn just passed over, 64 = none
+    int32_t fifty;   // half-moves since the last capture or pawn move
+    uint64_t hash;   // placement part of the key
+    Square king[2];  // 64 when absent
+    int32_t material[2];
+    uint32_t pawnHash;
+    int32_t ply;     // game ply
+    int32_t psqMid, psqEnd;  // White-minus-Black material and piece-square sums
+    Color side;
+    UndoRecord undo[UNDO_CAPACITY];
+    int32_t undoCount;
+    std::unique_ptr<PawnEntry[]> pawnTable;  // PAWN_TABLE_SIZE entries, zero keys when built
+
+    Position();
+    Position(const Position&) = delete;
+    Position& operator=(const Position&) = delete;
+
+    void clear();
+    bool setFen(const std::string& text);
+    void setStart();
+
+    void addPiece(int s, Piece p);
+    void removePiece(int s);
+
+    bool makeMove(Move m);
+    void unmakeMove();
+    void makeNull();
+    void unmakeNull();
+
+    bool isAttacked(int s, Color c) const;
+    bool inCheck() const { return isAttacked(king[side], side ^ 1); }
+    bool canCastle(Color c, int wing) const;
+    int repetitions() const;
+    uint64_t key() const;
+
+    Bitboard occupancy() const { return colorBB[White] | colorBB[Black]; }
+    Bitboard pieces(Piece kind, Color c) const { return pieceBB[kind | c]; }
+
+    // Drops all but the newest `keep` undo records, so that a very long game history
+    // cannot run the undo stack out of room. Repetition detection keeps the kept records.
+    void trimHistory(int keep);
+    void clearPawnTable();
+};

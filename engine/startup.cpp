@@ -1,0 +1,14 @@
+#include "engine/startup.h"
+
+#include "board/attacks.h"
+#include "board/keys.h"
+#include "eval/params.h"
+
+void initGlobalTables() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    initBitboards();
+    initKeys();
+    initWeights();
+}

@@ -1,0 +1,34 @@
+// (middlegame, endgame) tables derived from Weights; the evaluation reads only these.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct ScorePair {
+    int32_t mid;
+    int32_t end;
+};
+
+inline ScorePair operator+(ScorePair a, ScorePair b) { return {a.mid + b.mid, a.end + b.end}; }
+inline ScorePair operator-(ScorePair a, ScorePair b) { return {a.mid - b.mid, a.end - b.end}; }
+inline ScorePair operator*(int n, ScorePair a) { return {n * a.mid, n * a.end}; }
+inline ScorePair& operator+=(ScorePair& a, ScorePair b) { return a = a + b; }
+inline ScorePair& operator-=(ScorePair& a, ScorePair b) { return a = a - b; }
+inline bool operator==(ScorePair a, ScorePair b) { return a.mid == b.mid && a.end == b.end; }
+
+extern const int32_t MaterialValue[14];
+
+extern ScorePair PieceSquare[14][64];
+extern ScorePair PawnPassed[64], PawnPassedBlocked[64], PawnPassedFree[64], PawnConnectedFree[64];
+extern ScorePair PawnDoubled[64], PawnIsolated[64], PawnDoubledIsolated[64], PawnBlocked[64];
+extern ScorePair PawnFence[64];
+extern ScorePair KnightStrong[64], KnightForpost[64], BishopStrong[64];
+extern ScorePair KnightKingDist[10], BishopKingDist[10], RookKingDist[10], QueenKingDist[10];
+extern ScorePair KingPassedDist[10], KingPawnShield[10], KingPawnStorm[10];
+extern ScorePair KnightMobility[9], BishopMobility[14], RookMobility[15], QueenMobility[28];
+extern ScorePair AttackKingZone[4];
+extern ScorePair PawnOnBiColor, KnightAndQueen, BishopAndRook, RookOpen, Rook7th, Queen7th;
+extern ScorePair AttackStronger, AttackCenter, ConnectedRooks, BishopsPair, RooksPair;
+extern ScorePair KnightsPair, Tempo;
+
+// Copies source into Weights (a no-op when it is Weights) and rebuilds every table.
+void deriveEvalTables(const std::vector<int32_t>& source);

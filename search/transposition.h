@@ -1,0 +1,36 @@
+// The one shared, lock-free, direct-mapped transposition table.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "board/types.h"
+
+enum Bound : int { BoundUpper = 0, BoundExact = 1, BoundLower = 2 };
+
+// Two 64-bit words; check = key ^ data rejects foreign and torn entries.
+struct TransEntry {
+    std::atomic<uint64_t> data;
+    std::atomic<uint64_t> check;
+};
+
+struct ProbeResult {
+    bool hit;
+    int score;  // converted to the probing ply
+    int depth;  // 0..255
+    Move move;
+    Bound bound;
+};
+
+struct TransTable {
+    TransEntry* entries = nullptr;
+    uint64_t entryCount = 0;
+    std::atomic<uint32_t> age{0};
+
+    ~TransTable();
+    ProbeResult probe(uint64_t key, int ply) const;
+    void store(uint64_t key, Move move, int score, int depth, Bound bound, int ply);
+    bool resize(int64_t megabytes, int threads);
+    bool clear(int threads);
+};
+
+extern TransTable transTable;

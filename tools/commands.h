@@ -1,0 +1,8 @@
+// Subcommands of drelva-util. Each returns the process exit status.
+#pragma once
+
+int perftCommand(int argc, char** argv);   // perft DEPTH [FEN] | perft --epd FILE [--max-nodes N]
+int divideCommand(int argc, char** argv);  // divide DEPTH [FEN]
+int evalCommand(int argc, char** argv);    // eval FEN
+int benchCommand(int argc, char** argv);   // bench [DEPTH]
+int probeCommand(int argc, char** argv);   // probe --path DIRS [FEN]
