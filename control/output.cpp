@@ -1,0 +1,102 @@
+// Search output. Every line is built whole and written with one call, then flushed, so lines
+// of the two writing threads (command loop and main search) never interleave within a line.
+#include "control/output.h"
+
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "control/search.h"
+
+FILE* searchOutput = stdout;
+
+void writeLine(const std::string& text) {
+    if (!searchOutput) return;
+    std::string line = text + "\n";
+    std::fwrite(line.data(), 1, line.size(), searchOutput);
+    std::fflush(searchOutput);
+}
+
+std::string scoreText(int score) {
+    constexpr int MateBound = MateValue - MAX_PLY;  // 32639: mate within the ply limit
+    int magnitude = score < 0 ? -score : score;
+    if (magnitude < MateBound) return "score cp " + std::to_string(score);
+    int movesToMate = (MateValue - magnitude) / 2 + 1;
+    return std::string("score mate ") + (score < 0 ? "-" : "") + std::to_string(movesToMate);
+}
+
+std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvLength,
+                     Move bestMove, uint64_t nodes, uint64_t tbHits, uint64_t nps,
+                     uint32_t elapsed) {
+    std::string line = "info depth " + std::to_string(depth);
+    line += " seldepth " + std::to_string(selDepth);
+    line += " " + scoreText(score);
+    line += " time " + std::to_string(elapsed);
+    line += " nodes " + std::to_string(nodes);
+    line += " tbhits " + std::to_string(tbHits);
+    if (nps != 0) line += " nps " + std::to_string(nps);
+    line += " pv";
+    if (pvLength > 0)
+        for (int i = 0; i < pvLength; ++i) line += " " + moveToUci(pv[i]);
+    else
+        line += " " + moveToUci(bestMove);
+    return line;
+}
+
+void printInfo(int depth, int selDepth, int score, const Move* pv, int pvLength, Move bestMove,
+               uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed) {
+    writeLine(infoLine(depth, selDepth, score, pv, pvLength, bestMove, nodes, tbHits, nps,
+                       elapsed));
+}
+
+std::string bestMoveLine(Position& pos, Move best, Move ponder) {
+    // There is nothing to play (mate or stalemate at the root): say so in the form GUIs
+    // accept, and never look for a reply to a move that does not exist.
+    if (best == 0) return "bestmove (none)";
+    std::string line = "bestmove " + moveToUci(best);
+    if (ponder == 0 && pos.makeMove(best)) {
+        MoveList replies;
+        generateAll(pos, replies);
+        int found = 0;
+        for (uint64_t i = 0; i < replies.count && found < 2; ++i) {
+            if (!pos.makeMove(replies[i])) continue;
+            ponder = replies[i];
+            ++found;
+            pos.unmakeMove();
+        }
+        pos.unmakeMove();
+    }
+    if (ponder != 0) line += " ponder " + moveToUci(ponder);
+    return line;
+}
+
+void printBestMove(Position& pos, Move best, Move ponder) {
+    writeLine(bestMoveLine(pos, best, ponder));
+}
+
+GameResult gameResult(Position& pos, Move& bestMove) {
+    MoveList list;
+    generateAll(pos, list);
+    int legal = 0;
+    for (uint64_t i = 0; i < list.count && legal < 2; ++i) {
+        if (!pos.makeMove(list[i])) continue;
+        ++legal;
+        bestMove = list[i];
+        pos.unmakeMove();
+    }
+
+    if (pos.pieceCount[WhitePawn] == 0 && pos.pieceCount[BlackPawn] == 0 &&
+        pos.material[White] < 5 && pos.material[Black] < 5)
+        return {true, "1/2-1/2", "{Insufficient material}", legal};
+    if (legal == 0) {
+        if (pos.inCheck())
+            return pos.side == Black ? GameResult{true, "1-0", "{White mates}", 0}
+                                     : GameResult{true, "0-1", "{Black mates}", 0};
+        return {true, "1/2-1/2", "{Stalemate}", 0};
+    }
+    if (pos.fifty >= 100) return {true, "1/2-1/2", "{Fifty moves rule}", legal};
+    if (pos.repetitions() >= 3) return {true, "1/2-1/2", "{Threefold repetition}", legal};
+    return {false, "", "", legal};
+}
+
+void printResult(const char* result, const char* comment) {
+    writeLine(std::string(result) + " " + comment + "\n");
+}

@@ -1,0 +1,44 @@
+// What the main search thread writes: info lines, the bestmove line, the game-result line,
+// and the test whether the root position needs a search at all.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "board/position.h"
+
+// Where search output goes; stdout by default, nullptr silences it (drelva-util bench).
+// Change it only while no search runs.
+extern FILE* searchOutput;
+
+// Writes one whole line (a line feed is added) and flushes it.
+void writeLine(const std::string& text);
+
+// "score cp N" or "score mate [-]N" for a score from the side to move's view.
+std::string scoreText(int score);
+
+std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvLength,
+                     Move bestMove, uint64_t nodes, uint64_t tbHits, uint64_t nps,
+                     uint32_t elapsed);
+void printInfo(int depth, int selDepth, int score, const Move* pv, int pvLength, Move bestMove,
+               uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed);
+
+// The bestmove line. A ponder move of 0 asks for one to be found: the second legal reply to
+// the best move, or the only one. A best move of 0 (no legal move) gives "bestmove (none)".
+// The position is left as it was.
+std::string bestMoveLine(Position& pos, Move best, Move ponder);
+void printBestMove(Position& pos, Move best, Move ponder);
+
+struct GameResult {
+    bool finished;
+    const char* result;   // "1-0", "0-1", "1/2-1/2"; "" while the game goes on
+    const char* comment;  // "{White mates}" ...
+    int legalMoves;       // counted up to 2
+};
+
+// Whether the game is over at this position. Stores the second legal move in generation order
+// (or the only one) into `bestMove`; leaves it alone when there is no legal move.
+GameResult gameResult(Position& pos, Move& bestMove);
+
+// The result line followed by an empty line.
+void printResult(const char* result, const char* comment);

@@ -1,0 +1,49 @@
+// The search object: construction of an idle object, its late-move reduction table, and the
+// clearing of the ordering tables between games.
+#include "control/search.h"
+
+#include <cmath>
+#include <cstring>
+
+Search::Search() : attackMaps(std::make_unique<AttackMaps>()) {
+    std::memset(static_cast<void*>(moveLists), 0, sizeof moveLists);
+    std::memset(pv, 0, sizeof pv);
+    std::memset(reductionTable, 0, sizeof reductionTable);
+    clearOrderingTables();
+    position.clearPawnTable();
+
+    // Late moves at depth i with move number j are reduced by about ln(i) * ln(j) / 2.25 plies;
+    // the 0.75 rounds up late, so the first few moves at shallow depth are never reduced.
+    for (int i = 1; i < 64; ++i)
+        for (int j = 1; j < 64; ++j)
+            reductionTable[i][j] = int(std::log(double(i)) * std::log(double(j)) / 2.25 + 0.75);
+}
+
+Search::~Search() {
+    stopWorkers();
+    // The engine destroys the main object only before its search thread exists; should one
+    // exist all the same (a test, an embedding program), end it the way workers are ended
+    // rather than leave it running on a dead object.
+    if (searchThread.joinable()) {
+        exitRequest.store(true, std::memory_order_relaxed);
+        raiseFlags(StopRequested);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            searchRequest.store(1, std::memory_order_relaxed);
+        }
+        wakeCondition.notify_one();
+        searchThread.join();
+    }
+    // The worker objects, their thread handles and attackMaps go with the members.
+}
+
+void Search::clearOrderingTables() {
+    std::memset(killers, 0, sizeof killers);
+    std::memset(history, 0, sizeof history);
+    std::memset(moveStack, 0, sizeof moveStack);
+    std::memset(pieceStack, 0, sizeof pieceStack);
+    std::memset(evalStack, 0, sizeof evalStack);
+    std::memset(pvLength, 0, sizeof pvLength);
+    std::memset(counterMoveHistory, 0, sizeof counterMoveHistory);
+    std::memset(followUpHistory, 0, sizeof followUpHistory);
+}

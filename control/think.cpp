@@ -1,0 +1,206 @@
+// The iterative-deepening driver every search thread runs for one go, and the main thread's
+// wait for the GUI's stop in infinite and ponder mode.
+#include "control/think.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "control/output.h"
+#include "control/search.h"
+#include "control/timeman.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+constexpr int SkipSize[16] = {1, 2, 2, 4, 4, 3, 2, 5, 4, 3, 2, 6, 5, 4, 3, 2};
+constexpr int SkipDepth[16] = {1, 1, 1, 2, 2, 2, 1, 3, 2, 2, 1, 3, 3, 2, 2, 1};
+
+constexpr auto Relaxed = std::memory_order_relaxed;
+
+}  // namespace
+
+AspirationWindow openWindow(int previousScore, int rootDepth) {
+    int delta = rootDepth >= 4 ? 5 : MateValue;
+    return {std::max(previousScore - delta, -MateValue), std::min(previousScore + delta, MateValue),
+            delta};
+}
+
+bool widenWindow(AspirationWindow& window, int score) {
+    int newDelta = window.delta + window.delta / 2 + 2;
+    if (score <= window.alpha) {
+        // Fail low: the upper bound comes down halfway, the lower one opens below the score.
+        window.beta = (window.alpha + window.beta) / 2;
+        window.alpha = std::max(score - newDelta, -MateValue);
+    } else if (score >= window.beta) {
+        window.beta = std::min(score + newDelta, MateValue);
+    } else {
+        return false;
+    }
+    window.delta = newDelta;
+    return window.delta <= MateValue;
+}
+
+int workerRootDepth(int threadIndex, int nominalDepth) {
+    int skipIndex = threadIndex % 16;
+    if ((threadIndex + skipIndex) % SkipSize[skipIndex] == 0)
+        return nominalDepth + SkipDepth[skipIndex];
+    return nominalDepth;
+}
+
+int maxDepthForSkill(int skillLevel) {
+    return skillLevel == 20 ? MAX_PLY : skillLevel * MAX_PLY / 20;
+}
+
+void Search::waitForStop() {
+    if (!(flags.load(Relaxed) & InfiniteSearch)) return;
+    waitingForStop.store(true);
+    // A ponderhit turns the search into a limited one; once that has happened the finished
+    // search has nothing left to wait for, even if the ponderhit came just before this wait
+    // began and so found nobody waiting.
+    while (!stopping() && (flags.load() & InfiniteSearch))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitingForStop.store(false);
+}
+
+void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
+    searchStart.store(getTickCount(), Relaxed);
+    limits.set(given);
+    requestedLimits = given;
+    selDepth = 0;
+    nodes.store(0, Relaxed);
+    tbHits.store(0, Relaxed);
+    checkCounter = 1023;
+    waitingForStop.store(false);
+    // Whatever this search answers must come from this position, never from the last one.
+    bestMove = 0;
+
+    if (isMain) {
+        if (ponder) {
+            limits.infinite.store(true, Relaxed);
+            limits.depthLimit.store(0, Relaxed);
+            limits.nodeLimit.store(0, Relaxed);
+        }
+        flags.store(limits.infinite.load(Relaxed) ? InfiniteSearch : LimitedSearch);
+    } else {
+        limits.infinite.store(true, Relaxed);
+        limits.depthLimit.store(0, Relaxed);
+        limits.nodeLimit.store(0, Relaxed);
+    }
+    std::memset(pv, 0, sizeof pv);
+
+    // A position without both kings (a rejected FEN) is never searched.
+    if (position.king[White] == NoSquare || position.king[Black] == NoSquare) {
+        if (isMain) {
+            waitForStop();
+            printBestMove(position, 0, 0);
+        }
+        return;
+    }
+
+    // Positions that need no search: the game is over, the move is forced, or the tablebases
+    // choose it.
+    if (isMain) {
+        GameResult result = gameResult(position, bestMove);
+        if (result.finished) {
+            waitForStop();
+            printResult(result.result, result.comment);
+            printBestMove(position, bestMove, 0);
+            return;
+        }
+        if (result.legalMoves == 1) {
+            waitForStop();
+            printBestMove(position, bestMove, 0);
+            return;
+        }
+        if (Move tbMove = tablebaseRootMove(position)) {
+            bestMove = tbMove;
+            waitForStop();
+            printBestMove(position, tbMove, 0);
+            return;
+        }
+    }
+
+    // Even the weakest level plays a searched move: the first iteration always runs.
+    int maxDepth = std::max(maxDepthForSkill(skillLevel.load(Relaxed)), startDepth + 1);
+
+    if (isMain) {
+        for (uint32_t k = 0; k < workerCount; ++k) {
+            Search& worker = *workers[k];
+            {
+                std::lock_guard<std::mutex> lock(worker.mutex);
+                worker.nodes.store(0, Relaxed);
+                worker.selDepth = 0;
+                worker.tbHits.store(0, Relaxed);
+                worker.limits.set(given);
+                worker.skillLevel.store(skillLevel.load(Relaxed), Relaxed);
+                worker.searchStart.store(searchStart.load(Relaxed), Relaxed);
+                worker.flags.store(flags.load());
+                worker.abortSearch.store(false, Relaxed);
+                worker.searchRequest.store(1, Relaxed);
+                worker.threadIndex = int32_t(k + 1);
+            }
+            worker.wakeCondition.notify_one();
+        }
+    }
+
+    rootDepth = startDepth;
+    int previousScore = 0;
+    Move ponderMove = 0;
+    uint64_t nps = 0;
+    int depth = startDepth;
+    while (depth < maxDepth) {
+        rootDepth = isMain ? depth : workerRootDepth(threadIndex, depth);
+
+        AspirationWindow window = openWindow(previousScore, rootDepth);
+        int score;
+        bool stopped = false;
+        for (;;) {
+            score = alphaBeta(window.alpha, window.beta, rootDepth, 0, false, false, true);
+            if (stopping()) {
+                // An interrupted root search says nothing reliable: keep the last answer.
+                stopped = true;
+                break;
+            }
+            if (pvLength[0] > 0 && pv[0][0] != 0) {
+                bestMove = pv[0][0];
+                ponderMove = pvLength[0] > 1 ? pv[0][1] : 0;
+            }
+            if (!widenWindow(window, score)) break;
+        }
+        if (stopped) break;
+        previousScore = score;
+
+        if (isMain) {
+            uint64_t totalNodes = nodes.load(Relaxed);
+            uint64_t totalHits = tbHits.load(Relaxed);
+            for (uint32_t k = 0; k < workerCount; ++k) {
+                totalNodes += workers[k]->nodes.load(Relaxed);
+                totalHits += workers[k]->tbHits.load(Relaxed);
+            }
+            printInfo(rootDepth, selDepth, score, pv[0], pvLength[0], bestMove, totalNodes,
+                      totalHits, nps, getTickCount() - searchStart.load(Relaxed));
+            uint32_t elapsed = getTickCount() - searchStart.load(Relaxed);
+            if (elapsed > 1000) nps = totalNodes * 1000 / elapsed;
+        }
+
+        if (iterationLimitReached(*this)) break;
+        depth = rootDepth + 1;
+        rootDepth = depth;
+    }
+
+    if (!isMain) return;
+
+    // Stop the helpers and let every one of them leave its search before answering, so that
+    // the next go finds them all asleep.
+    for (uint32_t k = 0; k < workerCount; ++k) {
+        workers[k]->abortSearch.store(true, Relaxed);
+        workers[k]->raiseFlags(StopByLimit);
+    }
+    for (uint32_t k = 0; k < workerCount; ++k)
+        while (workers[k]->searchRequest.load(Relaxed) != 0) std::this_thread::yield();
+
+    waitForStop();
+    printBestMove(position, bestMove, ponderMove);
+}

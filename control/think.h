@@ -1,0 +1,25 @@
+// Pieces of the iterative-deepening driver that are worth naming on their own.
+#pragma once
+
+// The root window of one iteration and how far it reaches around the expected score.
+struct AspirationWindow {
+    int alpha;
+    int beta;
+    int delta;
+};
+
+// The first window of an iteration: the previous score +- 5 from depth 4 on, else full.
+AspirationWindow openWindow(int previousScore, int rootDepth);
+
+// After a root search returned `score` in the window: widens the window on a fail low or a
+// fail high and returns true when the root must be searched again; returns false when the
+// score lies inside the window or the window cannot grow any further.
+bool widenWindow(AspirationWindow& window, int score);
+
+// The depth a worker (threadIndex 1, 2, ...) searches when the nominal depth is `nominalDepth`:
+// some workers always run ahead, so that their table entries are ready when the main thread
+// gets there.
+int workerRootDepth(int threadIndex, int nominalDepth);
+
+// No iteration reaches this depth at the given skill level (128 at full strength).
+int maxDepthForSkill(int skillLevel);

@@ -1,0 +1,109 @@
+// Time control: the millisecond tick, the clock budget of a go command, and the two stop tests
+// (inside the search at every node, and between iterations).
+#include "control/timeman.h"
+
+#include <algorithm>
+#include <chrono>
+
+uint32_t getTickCount() {
+    using namespace std::chrono;
+    auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return uint32_t(uint64_t(ms));  // wraps modulo 2^32; callers subtract in 32 bits
+}
+
+void SharedLimits::set(const SearchLimits& l) {
+    constexpr auto r = std::memory_order_relaxed;
+    softLimit.store(l.softLimit, r);
+    hardLimit.store(l.hardLimit, r);
+    infinite.store(l.infinite, r);
+    moveTime.store(l.moveTime, r);
+    increment.store(l.increment, r);
+    movesToGo.store(l.movesToGo, r);
+    depthLimit.store(l.depthLimit, r);
+    nodeLimit.store(l.nodeLimit, r);
+    myTime.store(l.myTime, r);
+    oppTime.store(l.oppTime, r);
+}
+
+SearchLimits SharedLimits::get() const {
+    constexpr auto r = std::memory_order_relaxed;
+    SearchLimits l;
+    l.softLimit = softLimit.load(r);
+    l.hardLimit = hardLimit.load(r);
+    l.infinite = infinite.load(r);
+    l.moveTime = moveTime.load(r);
+    l.increment = increment.load(r);
+    l.movesToGo = movesToGo.load(r);
+    l.depthLimit = depthLimit.load(r);
+    l.nodeLimit = nodeLimit.load(r);
+    l.myTime = myTime.load(r);
+    l.oppTime = oppTime.load(r);
+    return l;
+}
+
+void computeTimeBudget(SearchLimits& limits) {
+    if (limits.moveTime != 0) {
+        limits.hardLimit = limits.softLimit = limits.moveTime;
+        return;
+    }
+    // Keep a safety margin for the transmission of the move.
+    if (limits.myTime > 200) limits.myTime -= 100;
+    // When ahead on the clock, spend a tenth of the lead on top.
+    uint32_t bonus = limits.myTime > limits.oppTime ? (limits.myTime - limits.oppTime) / 10 : 0;
+
+    if (limits.movesToGo != 0) {
+        uint32_t x = limits.increment / 2 + limits.myTime / limits.movesToGo + bonus;
+        if (limits.movesToGo == 1) {
+            limits.hardLimit = x / 2;
+        } else {
+            x = uint32_t(double(x) * 1.5);
+            limits.hardLimit = std::min(limits.myTime, x);
+        }
+        limits.softLimit = limits.hardLimit / 2;
+    } else {
+        limits.hardLimit = limits.increment / 2 + bonus + limits.myTime / 10;
+        limits.softLimit = limits.hardLimit / 4;
+    }
+}
+
+bool Search::checkStop() {
+    constexpr auto r = std::memory_order_relaxed;
+    if (stopping()) return true;
+    if (abortSearch.load(r)) {
+        raiseFlags(StopByLimit);
+        return true;
+    }
+    bool infinite = limits.infinite.load(r);
+    uint32_t depthLimit = limits.depthLimit.load(r);
+    uint32_t nodeLimit = limits.nodeLimit.load(r);
+    if (!infinite && depthLimit == 0 && nodeLimit != 0) {
+        // A node-limited search never reads the clock.
+        if (nodes.load(r) >= nodeLimit) raiseFlags(StopByLimit);
+        return stopping();
+    }
+    checkCounter = (checkCounter + 1) % 1024;
+    if (checkCounter != 0) return stopping();
+
+    uint32_t elapsed = getTickCount() - searchStart.load(r);
+    // The clock never interrupts the first iteration: it is tiny, and finishing it means the
+    // answer is a searched move even with a budget of 0 ms.
+    if ((flags.load(r) & LimitedSearch) && !infinite && depthLimit == 0 && nodeLimit == 0 &&
+        rootDepth > 1 && elapsed >= limits.hardLimit.load(r))
+        raiseFlags(StopByLimit);
+    return stopping();
+}
+
+bool iterationLimitReached(Search& search) {
+    constexpr auto r = std::memory_order_relaxed;
+    const SharedLimits& limits = search.limits;
+    if (limits.infinite.load(r)) return false;
+    uint32_t elapsed = getTickCount() - search.searchStart.load(r);
+    uint32_t depthLimit = limits.depthLimit.load(r);
+    bool stop = false;
+    if (depthLimit == 0 && limits.nodeLimit.load(r) == 0 && elapsed >= limits.softLimit.load(r))
+        stop = true;
+    else if (depthLimit != 0 && uint32_t(search.rootDepth) >= depthLimit)
+        stop = true;
+    if (stop) search.raiseFlags(StopByLimit);
+    return stop;
+}
