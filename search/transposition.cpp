@@ -1,0 +1,113 @@
+// The shared transposition table: one 16-byte entry per slot, written and read without locks.
+// An entry is the packed data word followed by key ^ data, so a torn write or another
+// position's entry fails the key test on the next probe.
+#include "search/transposition.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+static_assert(sizeof(TransEntry) == 16, "an entry is two 64-bit words");
+
+TransTable transTable;
+
+namespace {
+
+// Scores of this magnitude and above are mates; they are kept relative to the storing node.
+constexpr int MateBand = 32718;
+constexpr int MateScore = 32767;
+constexpr uint64_t ScoreOffset = 65536;
+
+uint64_t packData(uint32_t age, Bound bound, Move move, int depth, int score) {
+    uint64_t data = uint64_t(age & 255);
+    data = data * 4 + uint64_t(bound);
+    data = (data << 24) + (move & 0xFFFFFF);
+    data = (data << 8) + uint64_t(depth & 255);
+    data = (data << 22) + uint64_t(int64_t(score) + int64_t(ScoreOffset));
+    return data;
+}
+
+void zeroBytes(TransEntry* entries, uint64_t begin, uint64_t end) {
+    // Clearing runs only while no search does, so the plain byte writes race with nothing.
+    std::memset(reinterpret_cast<char*>(entries) + begin, 0, end - begin);
+}
+
+}  // namespace
+
+TransTable::~TransTable() { delete[] entries; }
+
+ProbeResult TransTable::probe(uint64_t key, int ply) const {
+    ProbeResult result{false, 0, 0, NoMove, BoundUpper};
+    const TransEntry& entry = entries[key % entryCount];
+    uint64_t data = entry.data.load(std::memory_order_relaxed);
+    uint64_t check = entry.check.load(std::memory_order_relaxed);
+    if ((data ^ check) != key) return result;
+
+    int score = int(data & 0x1FFFF) - int(ScoreOffset);
+    // Mate scores count plies from the node that stored them; make them count from the root.
+    if (score >= MateBand && score <= MateScore) score -= ply;
+    if (score >= -MateScore && score <= -MateBand) score += ply;
+
+    result.hit = true;
+    result.score = score;
+    result.depth = int((data >> 22) & 0xFF);
+    result.move = Move((data >> 30) & 0xFFFFFF);
+    result.bound = Bound((data >> 54) & 3);
+    return result;
+}
+
+void TransTable::store(uint64_t key, Move move, int score, int depth, Bound bound, int ply) {
+    TransEntry& entry = entries[key % entryCount];
+    uint64_t old = entry.data.load(std::memory_order_relaxed);
+    uint32_t currentAge = age.load(std::memory_order_relaxed);
+    // Nodes searched below the horizon (weak skill levels) carry negative depths; they are
+    // stored as depth 0 rather than as their low 8 bits, which would read as a very deep entry.
+    if (depth < 0) depth = 0;
+    uint32_t oldDepth = uint32_t((old >> 22) & 0xFF);
+    uint32_t oldAge = uint32_t(old >> 56);
+    // A deeper entry of the current search survives, whichever position it belongs to.
+    if (uint32_t(depth & 255) < oldDepth && oldAge == currentAge) return;
+
+    if (score >= MateBand && score <= MateScore) score += ply;
+    if (score >= -MateScore && score <= -MateBand) score -= ply;
+
+    uint64_t data = packData(currentAge, bound, move, depth, score);
+    entry.data.store(data, std::memory_order_relaxed);
+    entry.check.store(key ^ data, std::memory_order_relaxed);
+}
+
+bool TransTable::resize(int64_t megabytes, int threads) {
+    if (megabytes <= 0) return false;
+    delete[] entries;
+    entries = nullptr;
+    entryCount = uint64_t(megabytes) * 65536;
+    // The default constructor of the atomic words leaves them uninitialised; clear() zeroes.
+    entries = new (std::nothrow) TransEntry[entryCount];
+    if (!entries) {
+        entryCount = 0;
+        return false;
+    }
+    return clear(threads);
+}
+
+bool TransTable::clear(int threads) {
+    if (!entries) return false;
+    const uint64_t bytes = entryCount * sizeof(TransEntry);
+    if (threads <= 1) {
+        zeroBytes(entries, 0, bytes);
+        return true;
+    }
+    const uint64_t slice = bytes / uint64_t(threads);
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads));
+    for (int i = 0; i < threads; ++i) {
+        uint64_t begin = uint64_t(i) * slice;
+        workers.emplace_back(zeroBytes, entries, begin, begin + slice);
+    }
+    // What the even split leaves over at the end is the calling thread's.
+    zeroBytes(entries, slice * uint64_t(threads), bytes);
+    for (std::thread& t : workers) t.join();
+    return true;
+}
