@@ -1,0 +1,74 @@
+// Move ordering: the hash move first, then captures and promotions by victim and attacker,
+// then the killers, then the quiet moves by their history.
+#include "search/ordering.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+const int PieceValue[PieceCodes] = {0,   0,   100,  100,  310,  310,   330,
+                                    330, 500, 500, 1000, 1000, 20000, 20000};
+
+namespace {
+
+// Moves history values toward +-16384: the step is 32 b, damped by the value already there.
+inline void applyBonus(int32_t& v, int b) { v += 32 * b - v * std::abs(b) / 512; }
+
+}  // namespace
+
+void Search::scoreMoves(MoveList& list, Move ttMove, int ply) {
+    const Color side = position.side;
+    const Move m1 = ply >= 1 ? moveStack[ply - 1] : NoMove;
+    const Move m2 = ply >= 2 ? moveStack[ply - 2] : NoMove;
+    const int p1 = ply >= 1 ? pieceStack[ply - 1] : 0;
+    const int p2 = ply >= 2 ? pieceStack[ply - 2] : 0;
+    for (uint64_t i = 0; i < list.count; ++i) {
+        const Move m = list.entries[i].move;
+        if (m == ttMove) {
+            list.entries[i].score = TtMoveScore;
+            std::swap(list.entries[i], list.entries[0]);
+        } else if (isTactical(m)) {
+            list.entries[i].score =
+                TacticalBaseScore +
+                10 * (PieceValue[moveCaptured(m)] + PieceValue[movePromotion(m)]) -
+                PieceValue[movePiece(m)];
+        } else if (m == killers[ply][0] || m == killers[ply][1]) {
+            list.entries[i].score = KillerScore;
+        } else {
+            const int piece = movePiece(m), to = moveTo(m);
+            int32_t score = 100 * history[side][moveFrom(m)][to];
+            if (m1 != NoMove) score += counterMoveHistory[p1][moveTo(m1)][piece][to];
+            if (m2 != NoMove) score += followUpHistory[p2][moveTo(m2)][piece][to];
+            list.entries[i].score = score;
+        }
+    }
+}
+
+Move Search::pickNextMove(MoveList& list, uint64_t i) {
+    if (i == 0 && list.entries[0].score == TtMoveScore) return list.entries[0].move;
+    for (uint64_t j = i + 1; j < list.count; ++j)
+        if (list.entries[j].score > list.entries[i].score) std::swap(list.entries[i], list.entries[j]);
+    return list.entries[i].move;
+}
+
+void Search::updateCutoff(Move m, const Move* quietsTried, int quietCount, int depth, int ply) {
+    // Near the root the continuation histories lack their predecessors; only killers learn.
+    if (ply > 2) {
+        const int bonus = std::min(depth * depth, 400);
+        const Color side = position.side;
+        const Move m1 = moveStack[ply - 1], m2 = moveStack[ply - 2];
+        const int p1 = pieceStack[ply - 1], p2 = pieceStack[ply - 2];
+        for (int k = 0; k < quietCount; ++k) {
+            const Move q = quietsTried[k];
+            const int b = q == m ? bonus : -bonus;
+            const int piece = movePiece(q), to = moveTo(q);
+            applyBonus(history[side][moveFrom(q)][to], b);
+            if (m1 != NoMove) applyBonus(counterMoveHistory[p1][moveTo(m1)][piece][to], b);
+            if (m2 != NoMove) applyBonus(followUpHistory[p2][moveTo(m2)][piece][to], b);
+        }
+    }
+    if (killers[ply][0] != m) {
+        killers[ply][1] = killers[ply][0];
+        killers[ply][0] = m;
+    }
+}
