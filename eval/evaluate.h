@@ -12,3 +12,32 @@ struct AttackMaps {
 };
 
 int evaluate(AttackMaps& maps, Position& pos);
+
+// The steps of the evaluation, in the order they are summed.
+enum EvalStep {
+    StepPieceSquare,
+    StepPawnStructure,
+    StepPawnThreats,
+    StepOutposts,
+    StepKnights,
+    StepBishops,
+    StepRooks,
+    StepQueens,
+    StepKingShelter,
+    StepCombinations,
+    StepKingAttack,
+    StepTempo,
+    EvalStepCount
+};
+
+extern const char* const EvalStepNames[EvalStepCount];
+
+// What one evaluation added up, step by step, White minus Black, before the phase blend.
+struct EvalTrace {
+    ScorePair step[EvalStepCount];
+    ScorePair total;
+    int phase;
+};
+
+// The same evaluation as above, also reporting its per-step sums.
+int evaluate(AttackMaps& maps, Position& pos, EvalTrace& trace);

@@ -1,0 +1,273 @@
+#include "eval/evaluate.h"
+
+#include <algorithm>
+
+#include "board/attacks.h"
+#include "board/bitops.h"
+#include "eval/pawns.h"
+
+const char* const EvalStepNames[EvalStepCount] = {
+    "piece-square", "pawn structure", "pawn threats", "outposts",      "knights",     "bishops",
+    "rooks",        "queens",         "king shelter", "combinations", "king attack", "tempo",
+};
+
+namespace {
+
+constexpr Bitboard bit(int s) { return 1ULL << (63 - s); }
+constexpr Bitboard rowMask(int r) { return 0xFF00000000000000ULL >> (8 * r); }
+
+// The central squares each side wants to control: d4-e6 for White, d5-e3 for Black.
+constexpr Bitboard Centre[2] = {
+    bit(19) | bit(20) | bit(27) | bit(28) | bit(35) | bit(36),
+    bit(27) | bit(28) | bit(35) | bit(36) | bit(43) | bit(44),
+};
+
+// Grades, by row, of the rearmost own pawn on a file as cover for the king (0 = on its second
+// rank, 3 = far advanced or missing), and of the rearmost enemy pawn as a storm (3 = on the
+// king's third rank, 0 = far away or missing).
+constexpr int ShieldGrade[2][8] = {{3, 3, 3, 3, 2, 1, 0, 3}, {3, 0, 1, 2, 3, 3, 3, 3}};
+constexpr int StormGrade[2][8] = {{0, 0, 0, 1, 2, 3, 0, 0}, {0, 0, 3, 2, 1, 0, 0, 0}};
+
+// The rank on which a colour's rook or queen is "on the seventh", and the enemy's back rank.
+constexpr int SeventhRow[2] = {1, 6};
+constexpr int BackRow[2] = {0, 7};
+
+// State shared by the piece steps of one evaluation.
+struct Context {
+    const Position& pos;
+    AttackMaps& maps;
+    const PawnEntry& entry;
+    Bitboard occupancy;
+    int kingZoneAttackers[2];
+};
+
+int relative(int s, Color c) { return c == White ? s : s ^ 56; }
+
+// Attacks on a stronger piece, counted again when they fall in the attacker's centre.
+ScorePair attackBonus(Bitboard targets, Color c) {
+    return popCount(targets) * AttackStronger + popCount(targets & Centre[c]) * AttackCenter;
+}
+
+// A rook or queen on the seventh rank counts when enemy pawns are there or the king is
+// shut in on its back rank.
+bool onSeventh(const Position& pos, int s, Color c) {
+    if (squareRow(s) != SeventhRow[c]) return false;
+    const Color enemy = c ^ 1;
+    return (pos.pieceBB[Pawn | enemy] & rowMask(SeventhRow[c])) ||
+           squareRow(pos.king[enemy]) == BackRow[c];
+}
+
+ScorePair pawnThreats(const Context& x) {
+    ScorePair sum[2] = {};
+    for (Color c : {White, Black}) {
+        const Color e = c ^ 1;
+        const Bitboard pieces = x.pos.pieceBB[Knight | e] | x.pos.pieceBB[Bishop | e] |
+                                x.pos.pieceBB[Rook | e] | x.pos.pieceBB[Queen | e];
+        sum[c] = attackBonus(x.maps.pawn[c] & pieces, c);
+    }
+    return sum[White] - sum[Black];
+}
+
+// Knights and bishops on squares no enemy pawn can ever attack. A White knight is backed by
+// another knight behind it on a file free of White pawns; a Black knight by a rook.
+ScorePair outposts(const Context& x) {
+    ScorePair sum = {0, 0};
+    const Position& pos = x.pos;
+    for (Bitboard b = pos.pieceBB[WhiteKnight] & x.entry.strongSquares[White]; b;) {
+        const int s = popSquare(b);
+        sum += KnightStrong[s];
+        if (x.entry.fileSlot[squareColumn(s) + 1].whiteRear == 0 &&
+            (Ray[s][South] & pos.pieceBB[WhiteKnight]))
+            sum += KnightForpost[s];
+    }
+    for (Bitboard b = pos.pieceBB[BlackKnight] & x.entry.strongSquares[Black]; b;) {
+        const int s = popSquare(b);
+        sum -= KnightStrong[s ^ 56];
+        if (x.entry.fileSlot[squareColumn(s) + 1].blackRear == 7 &&
+            (Ray[s][North] & pos.pieceBB[BlackRook]))
+            sum -= KnightForpost[s ^ 56];
+    }
+    for (Bitboard b = pos.pieceBB[WhiteBishop] & x.entry.strongSquares[White]; b;)
+        sum += BishopStrong[popSquare(b)];
+    for (Bitboard b = pos.pieceBB[BlackBishop] & x.entry.strongSquares[Black]; b;)
+        sum -= BishopStrong[popSquare(b) ^ 56];
+    return sum;
+}
+
+ScorePair knights(Context& x) {
+    ScorePair sum[2] = {};
+    for (Color c : {White, Black}) {
+        const Color e = c ^ 1;
+        const int enemyKing = x.pos.king[e];
+        const Bitboard zone = KingAttacks[enemyKing];
+        const Bitboard safe = ~x.occupancy & ~x.maps.pawn[e];
+        const Bitboard stronger = x.pos.pieceBB[Rook | e] | x.pos.pieceBB[Queen | e];
+        for (Bitboard b = x.pos.pieceBB[Knight | c]; b;) {
+            const int s = popSquare(b);
+            const Bitboard a = KnightAttacks[s];
+            x.maps.knight[c] |= a;
+            sum[c] += KnightKingDist[distanceClass(s, enemyKing)];
+            if (a & zone) x.kingZoneAttackers[c] += 1;
+            sum[c] += KnightMobility[popCount(a & safe)];
+            sum[c] += attackBonus(a & stronger, c);
+        }
+    }
+    return sum[White] - sum[Black];
+}
+
+ScorePair bishops(Context& x) {
+    ScorePair sum[2] = {};
+    for (Color c : {White, Black}) {
+        const Color e = c ^ 1;
+        const int enemyKing = x.pos.king[e];
+        const Bitboard zone = KingAttacks[enemyKing];
+        const Bitboard safe = ~x.occupancy & ~x.maps.pawn[e];
+        const Bitboard stronger = x.pos.pieceBB[Rook | e] | x.pos.pieceBB[Queen | e];
+        for (Bitboard b = x.pos.pieceBB[Bishop | c]; b;) {
+            const int s = popSquare(b);
+            const Bitboard a = bishopAttacks(s, x.occupancy);
+            x.maps.bishop[c] |= a;
+            sum[c] += BishopKingDist[distanceClass(s, enemyKing)];
+            if (a & zone) x.kingZoneAttackers[c] += 1;
+            sum[c] += BishopMobility[popCount(a & safe)];
+            sum[c] += attackBonus(a & stronger, c);
+        }
+    }
+    return sum[White] - sum[Black];
+}
+
+// Rook mobility leaves out squares that enemy pawns, knights and bishops attack, so it
+// runs after both sides' minor pieces.
+ScorePair rooks(Context& x) {
+    ScorePair sum[2] = {};
+    for (Color c : {White, Black}) {
+        const Color e = c ^ 1;
+        const int enemyKing = x.pos.king[e];
+        const Bitboard zone = KingAttacks[enemyKing];
+        const Bitboard safe =
+            ~x.occupancy & ~(x.maps.pawn[e] | x.maps.knight[e] | x.maps.bishop[e]);
+        const Bitboard ownRooks = x.pos.pieceBB[Rook | c];
+        for (Bitboard b = ownRooks; b;) {
+            const int s = popSquare(b);
+            const Bitboard a = rookAttacks(s, x.occupancy);
+            x.maps.rook[c] |= a;
+            sum[c] += RookKingDist[distanceClass(s, enemyKing)];
+            if (a & zone) x.kingZoneAttackers[c] += 1;
+            if (a & ownRooks) sum[c] += ConnectedRooks;
+            sum[c] += RookMobility[popCount(a & safe)];
+            sum[c] += attackBonus(a & x.pos.pieceBB[Queen | e], c);
+            const PawnFileSlot& file = x.entry.fileSlot[squareColumn(s) + 1];
+            if (c == White ? file.whiteRear == 0 : file.blackRear == 7) sum[c] += RookOpen;
+            if (onSeventh(x.pos, s, c)) sum[c] += Rook7th;
+        }
+    }
+    return sum[White] - sum[Black];
+}
+
+ScorePair queens(Context& x) {
+    ScorePair sum[2] = {};
+    for (Color c : {White, Black}) {
+        const Color e = c ^ 1;
+        const int enemyKing = x.pos.king[e];
+        const Bitboard zone = KingAttacks[enemyKing];
+        const Bitboard safe = ~x.occupancy & ~(x.maps.pawn[e] | x.maps.knight[e] |
+                                               x.maps.bishop[e] | x.maps.rook[e]);
+        for (Bitboard b = x.pos.pieceBB[Queen | c]; b;) {
+            const int s = popSquare(b);
+            const Bitboard a = queenAttacks(s, x.occupancy);
+            sum[c] += QueenKingDist[distanceClass(s, enemyKing)];
+            if (a & zone) x.kingZoneAttackers[c] += 1;
+            sum[c] += QueenMobility[popCount(a & safe)];
+            // Every centre square the queen sees counts, empty or not.
+            sum[c] += popCount(a & Centre[c]) * AttackCenter;
+            if (onSeventh(x.pos, s, c)) sum[c] += Queen7th;
+        }
+    }
+    return sum[White] - sum[Black];
+}
+
+// Pawn cover in front of the king and enemy pawns storming it, over the king's file and its
+// two neighbours; files off the board read as holding no pawn.
+ScorePair kingShelter(const Context& x) {
+    ScorePair sum[2] = {};
+    for (Color c : {White, Black}) {
+        const int f = squareColumn(x.pos.king[c]);
+        int shield = 0, storm = 0;
+        for (int slot = f; slot <= f + 2; ++slot) {
+            const PawnFileSlot& file = x.entry.fileSlot[slot];
+            shield += ShieldGrade[c][c == White ? file.whiteRear : file.blackRear];
+            storm += StormGrade[c][c == White ? file.blackRear : file.whiteRear];
+        }
+        shield = std::clamp(shield, 0, 9);
+        storm = std::clamp(storm, 0, 9);
+        sum[c] = KingPawnShield[shield] + KingPawnStorm[storm];
+    }
+    return sum[White] - sum[Black];
+}
+
+ScorePair combinations(const Position& pos) {
+    ScorePair sum[2] = {};
+    for (Color c : {White, Black}) {
+        const int32_t* count = pos.pieceCount;
+        if (count[Knight | c] >= 2) sum[c] += KnightsPair;
+        if (count[Bishop | c] >= 2) sum[c] += BishopsPair;
+        if (count[Rook | c] >= 2) sum[c] += RooksPair;
+        if (count[Knight | c] >= 1 && count[Queen | c] >= 1) sum[c] += KnightAndQueen;
+        if (count[Bishop | c] >= 1 && count[Rook | c] >= 1) sum[c] += BishopAndRook;
+    }
+    return sum[White] - sum[Black];
+}
+
+template <bool Traced>
+int evaluateSteps(AttackMaps& maps, Position& pos, EvalTrace* trace) {
+    ScorePair total = {0, 0};
+    auto add = [&](EvalStep step, ScorePair value) {
+        total += value;
+        if constexpr (Traced) trace->step[step] = value;
+    };
+
+    maps = AttackMaps{};
+    const Bitboard occupancy = pos.colorBB[White] | pos.colorBB[Black];
+
+    // Material and piece-square values, kept up to date by the Position.
+    add(StepPieceSquare, {pos.psqMid, pos.psqEnd});
+
+    // Pawn structure; also fills in both sides' pawn attacks for the steps below.
+    const PawnEval pawns = evaluatePawns(pos, occupancy, maps);
+    add(StepPawnStructure, pawns.score);
+
+    Context x = {pos, maps, *pawns.entry, occupancy, {0, 0}};
+    add(StepPawnThreats, pawnThreats(x));
+    add(StepOutposts, outposts(x));
+    // Knights, bishops, rooks, queens in this order: each excludes from its mobility the
+    // squares attacked by the cheaper enemy pieces before it.
+    add(StepKnights, knights(x));
+    add(StepBishops, bishops(x));
+    add(StepRooks, rooks(x));
+    add(StepQueens, queens(x));
+    add(StepKingShelter, kingShelter(x));
+    add(StepCombinations, combinations(pos));
+
+    // Pieces bearing on the squares around the enemy king, three or more counting alike.
+    add(StepKingAttack, AttackKingZone[std::min(x.kingZoneAttackers[White], 3)] -
+                            AttackKingZone[std::min(x.kingZoneAttackers[Black], 3)]);
+    add(StepTempo, pos.side == White ? Tempo : ScorePair{-Tempo.mid, -Tempo.end});
+
+    // Blend by the material left: 64 in the start position, more after promotions, when the
+    // endgame half enters with a negative weight.
+    const int phase = pos.material[White] + pos.material[Black];
+    const int score = (total.mid * phase + total.end * (64 - phase)) / 64;
+    if constexpr (Traced) {
+        trace->total = total;
+        trace->phase = phase;
+    }
+    return pos.side == White ? score : -score;
+}
+
+}  // namespace
+
+int evaluate(AttackMaps& maps, Position& pos) { return evaluateSteps<false>(maps, pos, nullptr); }
+
+int evaluate(AttackMaps& maps, Position& pos, EvalTrace& trace) {
+    return evaluateSteps<true>(maps, pos, &trace);
+}

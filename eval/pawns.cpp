@@ -1,0 +1,163 @@
+#include "eval/pawns.h"
+
+#include <algorithm>
+
+#include "board/attacks.h"
+#include "board/bitops.h"
+
+namespace {
+
+constexpr Bitboard FileA = 0x8080808080808080ULL;
+constexpr Bitboard FileH = 0x0101010101010101ULL;
+constexpr Bitboard LightSquares = 0xAA55AA55AA55AA55ULL;  // row + file even, a8 light
+
+constexpr Bitboard bit(int s) { return 1ULL << (63 - s); }
+constexpr Bitboard fileMask(int f) { return FileA >> f; }
+
+Bitboard adjacentFiles(int f) {
+    return (f > 0 ? fileMask(f - 1) : 0) | (f < 7 ? fileMask(f + 1) : 0);
+}
+
+// Squares on the rows before row r (towards rank 8), and after it (towards rank 1).
+Bitboard rowsBefore(int r) { return r == 0 ? 0 : ~0ULL << (64 - 8 * r); }
+Bitboard rowsAfter(int r) { return r == 7 ? 0 : (1ULL << (56 - 8 * r)) - 1; }
+
+// Squares diagonally in front of a colour's pawns.
+Bitboard whitePawnAttacks(Bitboard pawns) {
+    return ((pawns << 9) & ~FileH) | ((pawns << 7) & ~FileA);
+}
+Bitboard blackPawnAttacks(Bitboard pawns) {
+    return ((pawns >> 9) & ~FileA) | ((pawns >> 7) & ~FileH);
+}
+
+// Integer square roots of the squared distances 0..98.
+struct IntSqrtTable {
+    uint8_t value[100];
+    constexpr IntSqrtTable() : value() {
+        for (int n = 0; n < 100; ++n) {
+            int k = 0;
+            while ((k + 1) * (k + 1) <= n) ++k;
+            value[n] = uint8_t(k);
+        }
+    }
+};
+constexpr IntSqrtTable IntSqrt;
+
+// Everything one colour's pawns score, from that colour's own point of view.
+ScorePair scorePawns(const Position& pos, const PawnEntry& entry, Bitboard occupancy, Color c) {
+    const Color enemy = c ^ 1;
+    const Bitboard own = pos.pieceBB[Pawn | c];
+    const Bitboard enemyPawns = pos.pieceBB[Pawn | enemy];
+    const int flip = c == White ? 0 : 56;
+    const int forward = c == White ? -8 : 8;
+    const Direction ahead = c == White ? North : South;
+    ScorePair sum = {0, 0};
+
+    for (Bitboard b = entry.passed[c]; b;) {
+        const int s = popSquare(b);
+        const int rs = s ^ flip;
+        const int front = s + forward;
+        const bool clearAhead = (Ray[s][ahead] & occupancy) == 0;
+        sum += PawnPassed[rs];
+        if (occupancy & bit(front))
+            sum += PawnPassedBlocked[rs];
+        else if (clearAhead)
+            sum += PawnPassedFree[rs];
+        // Two passed pawns side by side with an open road run each other home.
+        if ((PawnNeighbours[s] & entry.passed[c]) && clearAhead) sum += PawnConnectedFree[rs];
+        // The square in front matters most: the enemy king wants to be near it, ours too.
+        sum += KingPassedDist[distanceClass(front, pos.king[enemy])];
+        sum -= KingPassedDist[distanceClass(front, pos.king[c])];
+    }
+    for (Bitboard b = entry.doubled[c]; b;) sum += PawnDoubled[popSquare(b) ^ flip];
+    for (Bitboard b = entry.isolated[c]; b;) sum += PawnIsolated[popSquare(b) ^ flip];
+    for (Bitboard b = entry.doubled[c] & entry.isolated[c]; b;)
+        sum += PawnDoubledIsolated[popSquare(b) ^ flip];
+
+    // Pawns whose square in front is taken, and pawns rammed head-on by an enemy pawn.
+    const Bitboard blocked = own & (c == White ? occupancy >> 8 : occupancy << 8);
+    const Bitboard fenced = own & (c == White ? enemyPawns >> 8 : enemyPawns << 8);
+    for (Bitboard b = blocked; b;) sum += PawnBlocked[popSquare(b) ^ flip];
+    for (Bitboard b = fenced; b;) sum += PawnFence[popSquare(b) ^ flip];
+
+    // A lone bishop is hampered by its own pawns on its square colour.
+    if (pos.pieceCount[Bishop | c] == 1) {
+        const Bitboard bishop = pos.pieceBB[Bishop | c];
+        const Bitboard colour = (bishop & LightSquares) ? LightSquares : ~LightSquares;
+        sum += popCount(own & colour) * PawnOnBiColor;
+    }
+    return sum;
+}
+
+}  // namespace
+
+int distanceClass(int a, int b) {
+    const int df = squareColumn(a) - squareColumn(b);
+    const int dr = squareRow(a) - squareRow(b);
+    return IntSqrt.value[df * df + dr * dr];
+}
+
+void buildPawnEntry(PawnEntry& entry, const Position& pos) {
+    entry.entryKey = pos.pawnHash;
+    for (PawnFileSlot& slot : entry.fileSlot) slot = {0, 7};
+    const Bitboard white = pos.pieceBB[WhitePawn];
+    const Bitboard black = pos.pieceBB[BlackPawn];
+    PawnFileSlot* file = entry.fileSlot + 1;  // file[f] describes file f; file[-1], file[8] edges
+
+    for (Bitboard b = white; b;) {
+        const int s = popSquare(b);
+        int8_t& rear = file[squareColumn(s)].whiteRear;
+        rear = std::max<int8_t>(rear, int8_t(squareRow(s)));
+    }
+    for (Bitboard b = black; b;) {
+        const int s = popSquare(b);
+        int8_t& rear = file[squareColumn(s)].blackRear;
+        rear = std::min<int8_t>(rear, int8_t(squareRow(s)));
+    }
+
+    Bitboard passed[2] = {0, 0}, doubled[2] = {0, 0}, isolated[2] = {0, 0};
+    Bitboard strong[2] = {whitePawnAttacks(white), blackPawnAttacks(black)};
+
+    for (Bitboard b = white; b;) {
+        const int s = popSquare(b);
+        const int r = squareRow(s), f = squareColumn(s);
+        // Passed: no enemy pawn ahead on its own file or on a row ahead on an adjacent file.
+        if (r < file[f].blackRear && r <= file[f - 1].blackRear && r <= file[f + 1].blackRear)
+            passed[White] |= bit(s);
+        if (r != file[f].whiteRear) doubled[White] |= bit(s);
+        if (file[f - 1].whiteRear == 0 && file[f + 1].whiteRear == 0) isolated[White] |= bit(s);
+        // Every square this pawn attacks now or after advancing is no outpost for Black.
+        strong[Black] &= ~(adjacentFiles(f) & rowsBefore(r));
+    }
+    for (Bitboard b = black; b;) {
+        const int s = popSquare(b);
+        const int r = squareRow(s), f = squareColumn(s);
+        if (r > file[f].whiteRear && r >= file[f - 1].whiteRear && r >= file[f + 1].whiteRear)
+            passed[Black] |= bit(s);
+        if (r != file[f].blackRear) doubled[Black] |= bit(s);
+        if (file[f - 1].blackRear == 7 && file[f + 1].blackRear == 7) isolated[Black] |= bit(s);
+        strong[White] &= ~(adjacentFiles(f) & rowsAfter(r));
+    }
+
+    for (Color c : {White, Black}) {
+        entry.passed[c] = passed[c];
+        entry.doubled[c] = doubled[c];
+        entry.isolated[c] = isolated[c];
+        entry.strongSquares[c] = strong[c];
+    }
+}
+
+PawnEntry& probePawnEntry(Position& pos) {
+    PawnEntry& entry = pos.pawnTable[pos.pawnHash & (PAWN_TABLE_SIZE - 1)];
+    if (entry.entryKey != pos.pawnHash) buildPawnEntry(entry, pos);
+    return entry;
+}
+
+PawnEval evaluatePawns(Position& pos, Bitboard occupancy, AttackMaps& maps) {
+    const PawnEntry& entry = probePawnEntry(pos);
+    maps.pawn[White] = whitePawnAttacks(pos.pieceBB[WhitePawn]);
+    maps.pawn[Black] = blackPawnAttacks(pos.pieceBB[BlackPawn]);
+    const ScorePair score = scorePawns(pos, entry, occupancy, White) -
+                            scorePawns(pos, entry, occupancy, Black);
+    return {score, &entry};
+}
