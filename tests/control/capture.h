@@ -1,0 +1,55 @@
+// Test helpers: search output captured in a temporary file, and heap search objects.
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/output.h"
+#include "control/search.h"
+#include "search/transposition.h"
+
+// Redirects the search output into a temporary file for the lifetime of the object.
+struct OutputCapture {
+    FILE* file;
+    OutputCapture() : file(std::tmpfile()) { searchOutput = file; }
+    ~OutputCapture() {
+        searchOutput = stdout;
+        std::fclose(file);
+    }
+    std::string text() {
+        std::fflush(file);
+        long size = std::ftell(file);
+        std::string s(size_t(size), '\0');
+        std::rewind(file);
+        size_t got = std::fread(&s[0], 1, s.size(), file);
+        s.resize(got);
+        std::fseek(file, 0, SEEK_END);
+        return s;
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        std::istringstream in(text());
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+};
+
+inline void ensureTransTable() {
+    if (transTable.entryCount == 0) ASSERT_TRUE(transTable.resize(16, 1));
+}
+
+// A main search object on the given position, ready for think.
+inline std::unique_ptr<Search> mainSearchOn(const char* fen) {
+    auto s = std::make_unique<Search>();
+    s->isMain = true;
+    s->probeDepth = 1;
+    EXPECT_TRUE(s->position.setFen(fen)) << fen;
+    return s;
+}
+
+inline bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}

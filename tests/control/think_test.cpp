@@ -1,0 +1,290 @@
+// The iterative-deepening driver: windows, worker depths, skill depth, early answers, limits.
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "board/notation.h"
+#include "control/think.h"
+#include "control/timeman.h"
+#include "tests/control/capture.h"
+#include "tests/support.h"
+
+namespace {
+
+TEST(Aspiration, FirstWindow) {
+    AspirationWindow w = openWindow(40, 4);
+    EXPECT_EQ(w.alpha, 35);
+    EXPECT_EQ(w.beta, 45);
+    EXPECT_EQ(w.delta, 5);
+    for (int depth : {1, 2, 3}) {
+        w = openWindow(40, depth);  // shallow iterations search the full window
+        EXPECT_EQ(w.alpha, -32767);
+        EXPECT_EQ(w.beta, 32767);
+    }
+    w = openWindow(32765, 6);  // clamped to the score range
+    EXPECT_EQ(w.alpha, 32760);
+    EXPECT_EQ(w.beta, 32767);
+}
+
+TEST(Aspiration, WideningSequence) {
+    // Fail high after fail high: 5, 9, 15, 24, 38, ...
+    AspirationWindow w = openWindow(0, 8);
+    const int deltas[] = {9, 15, 24, 38, 59, 90};
+    for (int expected : deltas) {
+        int score = w.beta;
+        ASSERT_TRUE(widenWindow(w, score));
+        EXPECT_EQ(w.delta, expected);
+        EXPECT_EQ(w.beta, std::min(score + expected, 32767));
+    }
+}
+
+TEST(Aspiration, FailHighAndFailLow) {
+    AspirationWindow w = openWindow(100, 5);  // (95, 105)
+    ASSERT_TRUE(widenWindow(w, 120));         // fail high at 120
+    EXPECT_EQ(w.alpha, 95);
+    EXPECT_EQ(w.beta, 129);
+
+    w = openWindow(100, 5);
+    ASSERT_TRUE(widenWindow(w, 80));  // fail low at 80 in (95, 105)
+    EXPECT_EQ(w.alpha, 71);
+    EXPECT_EQ(w.beta, 100);
+
+    w = openWindow(-3, 5);  // (-8, 2): the midpoint truncates toward zero
+    ASSERT_TRUE(widenWindow(w, -8));
+    EXPECT_EQ(w.beta, -3);
+    EXPECT_EQ(w.alpha, -17);
+
+    w = openWindow(100, 5);
+    EXPECT_FALSE(widenWindow(w, 100));  // inside: the score stands
+    EXPECT_EQ(w.alpha, 95);
+    EXPECT_EQ(w.beta, 105);
+
+    w = openWindow(-32700, 5);
+    ASSERT_TRUE(widenWindow(w, -32760));
+    EXPECT_EQ(w.alpha, -32767);  // clamped
+}
+
+TEST(Aspiration, FullWindowCannotWiden) {
+    AspirationWindow w = openWindow(0, 1);
+    EXPECT_FALSE(widenWindow(w, 32767));  // even a score on the bound ends the loop
+    // A window grown past the score range stops the re-searches.
+    w = {-100, 100, 30000};
+    EXPECT_FALSE(widenWindow(w, 200));
+    EXPECT_EQ(w.beta, 32767);
+}
+
+std::vector<int> depthsOfWorker(int threadIndex, int count) {
+    std::vector<int> depths;
+    int d = 1;
+    for (int i = 0; i < count; ++i) {
+        int root = workerRootDepth(threadIndex, d);
+        depths.push_back(root);
+        d = root + 1;
+    }
+    return depths;
+}
+
+TEST(WorkerDepths, SkipTable) {
+    EXPECT_EQ(depthsOfWorker(1, 4), (std::vector<int>{2, 4, 6, 8}));
+    EXPECT_EQ(depthsOfWorker(2, 4), (std::vector<int>{2, 4, 6, 8}));
+    EXPECT_EQ(depthsOfWorker(3, 4), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(depthsOfWorker(4, 4), (std::vector<int>{3, 6, 9, 12}));
+    EXPECT_EQ(depthsOfWorker(5, 4), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(depthsOfWorker(11, 3), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(depthsOfWorker(16, 4), (std::vector<int>{2, 4, 6, 8}));
+    EXPECT_EQ(depthsOfWorker(20, 3), (std::vector<int>{3, 6, 9}));  // index 4 again
+}
+
+TEST(SkillDepth, Levels) {
+    const int levels[][2] = {{20, 128}, {19, 121}, {10, 64}, {1, 6}, {0, 0}, {3, 19}};
+    for (const auto& l : levels)
+        EXPECT_EQ(maxDepthForSkill(l[0]), l[1]) << l[0];
+}
+
+const char* const MateInOne = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+const char* const OnlyMove = "k7/8/8/8/8/8/r7/K1r5 w - - 0 1";
+const char* const Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 8";
+
+class Think : public ::testing::Test {
+protected:
+    void SetUp() override { ensureTransTable(); }
+
+    static SearchLimits depthLimits(uint32_t depth) {
+        SearchLimits l;
+        l.depthLimit = depth;
+        computeTimeBudget(l);
+        return l;
+    }
+
+    static int countPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+        int n = 0;
+        for (const std::string& line : lines)
+            n += startsWith(line, prefix);
+        return n;
+    }
+
+    // The move of a "bestmove X ..." line, checked to be legal in the position.
+    static bool legalAnswer(Position& pos, const std::string& line) {
+        if (!startsWith(line, "bestmove ")) return false;
+        std::string text = line.substr(9, line.find(' ', 9) - 9);
+        Move m = parseMove(text, pos);
+        if (m == 0 || !pos.makeMove(m)) return false;
+        pos.unmakeMove();
+        return true;
+    }
+
+    // Waits (without a time limit of its own) until the predicate holds.
+    template <typename F> static void waitFor(F predicate) {
+        while (!predicate())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+TEST_F(Think, MateInOneToDepth) {
+    auto s = mainSearchOn(MateInOne);
+    OutputCapture out;
+    s->think(depthLimits(3), 1, false);
+    std::vector<std::string> lines = out.lines();
+    ASSERT_EQ(lines.size(), 4u) << out.text();
+    for (int d = 1; d <= 3; ++d) {
+        const std::string& info = lines[size_t(d - 1)];
+        EXPECT_TRUE(startsWith(info, "info depth " + std::to_string(d) + " ")) << info;
+        EXPECT_NE(info.find(" score mate 1 "), std::string::npos) << info;
+        EXPECT_NE(info.find(" pv d1d8"), std::string::npos) << info;
+    }
+    EXPECT_TRUE(startsWith(lines[3], "bestmove d1d8")) << lines[3];
+    EXPECT_EQ(moveToUci(s->bestMove), "d1d8");
+    EXPECT_TRUE(s->stopping());  // the depth limit ended it
+}
+
+TEST_F(Think, DepthOneIsOneIteration) {
+    auto s = mainSearchOn(Middlegame);
+    OutputCapture out;
+    s->think(depthLimits(1), 1, false);
+    std::vector<std::string> lines = out.lines();
+    ASSERT_EQ(lines.size(), 2u) << out.text();
+    EXPECT_TRUE(startsWith(lines[0], "info depth 1 "));
+    EXPECT_TRUE(legalAnswer(s->position, lines[1])) << lines[1];
+}
+
+TEST_F(Think, SingleLegalMoveWithoutInfo) {
+    auto s = mainSearchOn(OnlyMove);
+    OutputCapture out;
+    s->think(depthLimits(5), 1, false);
+    std::vector<std::string> lines = out.lines();
+    ASSERT_EQ(lines.size(), 1u) << out.text();
+    EXPECT_TRUE(startsWith(lines[0], "bestmove a1a2")) << lines[0];
+    EXPECT_EQ(s->nodes.load(), 0u);
+}
+
+TEST_F(Think, InfiniteAnswerWaitsForStop) {
+    auto s = mainSearchOn(OnlyMove);
+    OutputCapture out;
+    SearchLimits l;
+    l.infinite = true;
+    std::thread t([&] { s->think(l, 1, false); });
+    waitFor([&] { return s->waitingForStop.load(); });
+    EXPECT_EQ(out.text(), "");  // the forced move is held back until stop
+    s->raiseFlags(StopRequested);
+    t.join();
+    EXPECT_FALSE(s->waitingForStop.load());
+    EXPECT_TRUE(startsWith(out.text(), "bestmove a1a2")) << out.text();
+}
+
+TEST_F(Think, FinishedGames) {
+    {
+        auto s = mainSearchOn("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
+        OutputCapture out;
+        s->think(depthLimits(4), 1, false);
+        EXPECT_EQ(out.text(), "1-0 {White mates}\n\nbestmove (none)\n");
+    }
+    {
+        auto s = mainSearchOn("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+        OutputCapture out;
+        s->think(depthLimits(4), 1, false);
+        EXPECT_EQ(out.text(), "1/2-1/2 {Stalemate}\n\nbestmove (none)\n");
+    }
+    {
+        // Legal moves left: the stored move is answered after the result.
+        auto s = mainSearchOn("8/8/8/4k3/8/3N4/8/4K3 w - - 0 1");
+        OutputCapture out;
+        s->think(depthLimits(4), 1, false);
+        std::vector<std::string> lines = out.lines();
+        ASSERT_EQ(lines.size(), 3u) << out.text();
+        EXPECT_EQ(lines[0], "1/2-1/2 {Insufficient material}");
+        EXPECT_EQ(lines[1], "");
+        EXPECT_TRUE(legalAnswer(s->position, lines[2])) << lines[2];
+        EXPECT_EQ(s->nodes.load(), 0u);
+    }
+}
+
+TEST_F(Think, StoppedBeforeFirstIterationAnswersLegalMove) {
+    auto s = mainSearchOn(MateInOne);
+    {
+        OutputCapture out;
+        s->think(depthLimits(2), 1, false);
+        ASSERT_EQ(moveToUci(s->bestMove), "d1d8");
+    }
+    // A node limit of 1 stops the first root search at its first child: d1d8 is not legal here.
+    ASSERT_TRUE(s->position.setFen(Middlegame));
+    OutputCapture out;
+    SearchLimits l;
+    l.nodeLimit = 1;
+    computeTimeBudget(l);
+    s->think(l, 1, false);
+    std::vector<std::string> lines = out.lines();
+    ASSERT_EQ(lines.size(), 1u) << out.text();
+    EXPECT_TRUE(legalAnswer(s->position, lines[0])) << lines[0];
+}
+
+TEST_F(Think, ZeroClockBudgetStillSearchesDepthOne) {
+    auto s = mainSearchOn(Middlegame);
+    OutputCapture out;
+    SearchLimits l;  // go with no clock fields: soft and hard limits of 0
+    computeTimeBudget(l);
+    ASSERT_EQ(l.hardLimit, 0u);
+    s->think(l, 1, false);
+    std::vector<std::string> lines = out.lines();
+    ASSERT_EQ(lines.size(), 2u) << out.text();
+    EXPECT_TRUE(startsWith(lines[0], "info depth 1 ")) << lines[0];
+    EXPECT_TRUE(legalAnswer(s->position, lines[1])) << lines[1];
+}
+
+TEST_F(Think, SkillLevelCapsDepth) {
+    struct Case {
+        int level;
+        int iterations;
+    };
+    const Case cases[] = {{0, 1}, {1, 5}, {20, 7}};  // level 1: maxDepth 6; depth limit 7
+    for (const Case& c : cases) {
+        auto s = mainSearchOn(Middlegame);
+        s->skillLevel.store(c.level);
+        OutputCapture out;
+        s->think(depthLimits(7), 1, false);
+        std::vector<std::string> lines = out.lines();
+        EXPECT_EQ(countPrefix(lines, "info depth "), c.iterations) << c.level << out.text();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(legalAnswer(s->position, lines.back())) << lines.back();
+    }
+}
+
+TEST_F(Think, PonderhitReleasesPonderSearch) {
+    auto s = mainSearchOn(Middlegame);
+    OutputCapture out;
+    SearchLimits real = depthLimits(2);
+    std::thread t([&] { s->think(real, 1, true); });
+    // Pondering runs as an infinite search; let it get somewhere, then the opponent plays
+    // the expected move. (The same steps as the command loop's ponderhit.)
+    waitFor([&] { return s->nodes.load() > 1000 || s->waitingForStop.load(); });
+    EXPECT_TRUE(s->limits.infinite.load());
+    s->searchStart.store(getTickCount());
+    s->limits.set(real);  // the limits of the go command
+    s->flags.store(s->limits.infinite.load() ? InfiniteSearch : LimitedSearch);
+    if (s->waitingForStop.load()) s->raiseFlags(StopRequested);
+    t.join();
+    std::vector<std::string> lines = out.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(legalAnswer(s->position, lines.back())) << out.text();
+}
+
+}  // namespace

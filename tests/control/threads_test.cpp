@@ -1,0 +1,143 @@
+// Worker threads: creating and replacing the pool, searching with it, stopping it, and the
+// thread loop of the main search thread.
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "board/notation.h"
+#include "control/timeman.h"
+#include "tests/control/capture.h"
+#include "tests/support.h"
+
+namespace {
+
+const char* const Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 8";
+
+template <typename F> void waitFor(F predicate) {
+    while (!predicate())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void expectIdleWorkers(const Search& s) {
+    for (uint32_t k = 0; k < s.workerCount; ++k) {
+        EXPECT_TRUE(s.workerThreads[k].joinable()) << k;
+        EXPECT_EQ(s.workers[k]->searchRequest.load(), 0) << k;
+        EXPECT_FALSE(s.workers[k]->isMain);
+    }
+}
+
+TEST(Workers, CountUpAndDown) {
+    auto s = mainSearchOn(Middlegame);
+    s->setWorkerCount(3);
+    ASSERT_EQ(s->workerCount, 3u);
+    expectIdleWorkers(*s);
+    // New workers start from the main object's game.
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(s->workers[k]->position.key(), s->position.key());
+        EXPECT_EQ(s->workers[k]->position.king[White], s->position.king[White]);
+        EXPECT_EQ(s->workers[k]->probeDepth, 0);
+    }
+    Search* first = s->workers[0].get();
+    s->setWorkerCount(3);  // the same count keeps the same workers
+    EXPECT_EQ(s->workers[0].get(), first);
+
+    ASSERT_TRUE(s->position.setFen("8/5pk1/6p1/7p/R6P/6P1/r4PK1/8 w - - 0 40"));
+    s->setWorkerCount(1);
+    ASSERT_EQ(s->workerCount, 1u);
+    expectIdleWorkers(*s);
+    EXPECT_EQ(s->workers[0]->position.key(), s->position.key());
+
+    s->setWorkerCount(0);
+    EXPECT_EQ(s->workerCount, 0u);
+}
+
+TEST(Workers, GameHistoryCopied) {
+    auto s = mainSearchOn("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"})
+        ASSERT_TRUE(s->position.makeMove(parseMove(m, s->position)));
+    s->setWorkerCount(2);
+    for (uint32_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(s->workers[k]->position.undoCount, 4);
+        EXPECT_EQ(s->workers[k]->position.repetitions(), 2);  // repetitions still seen
+    }
+}
+
+TEST(Workers, SearchWithWorkers) {
+    ensureTransTable();
+    auto s = mainSearchOn(Middlegame);
+    s->setWorkerCount(3);
+    OutputCapture out;
+    SearchLimits l;
+    l.depthLimit = 5;
+    computeTimeBudget(l);
+    s->think(l, 1, false);
+    std::vector<std::string> lines = out.lines();
+    ASSERT_EQ(lines.size(), 6u) << out.text();
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove "));
+    // Every worker has left its search before the answer, and each really searched.
+    expectIdleWorkers(*s);
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(s->workers[k]->threadIndex, int(k + 1));
+        EXPECT_GT(s->workers[k]->nodes.load(), 0u) << k;
+        EXPECT_TRUE(s->workers[k]->abortSearch.load());
+    }
+    // The info lines add the workers' nodes to the main thread's.
+    std::string last = lines[4];
+    size_t at = last.find(" nodes ");
+    ASSERT_NE(at, std::string::npos);
+    uint64_t printed = std::stoull(last.substr(at + 7));
+    EXPECT_GT(printed, s->nodes.load());
+
+    // A second search reuses the sleeping workers.
+    OutputCapture again;
+    s->think(l, 1, false);
+    EXPECT_EQ(again.lines().size(), 6u);
+    expectIdleWorkers(*s);
+}
+
+TEST(Workers, StopEndsAllSearches) {
+    ensureTransTable();
+    auto s = mainSearchOn(Middlegame);
+    s->setWorkerCount(2);
+    OutputCapture out;
+    SearchLimits l;
+    l.infinite = true;
+    std::thread t([&] { s->think(l, 1, false); });
+    waitFor([&] { return s->nodes.load() > 20000; });
+    s->raiseFlags(StopRequested);
+    t.join();
+    expectIdleWorkers(*s);
+    std::vector<std::string> lines = out.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << out.text();
+}
+
+TEST(ThreadLoop, MainThreadServesRequests) {
+    ensureTransTable();
+    auto s = mainSearchOn(Middlegame);
+    OutputCapture out;
+    SearchLimits l;
+    l.depthLimit = 3;
+    computeTimeBudget(l);
+    for (int round = 0; round < 2; ++round) {
+        // What go does: hand over the limits under the mutex, then wake the thread.
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            s->limits.set(l);
+            s->searchRequest.store(1);
+            s->ponderRequest = false;
+        }
+        s->wakeCondition.notify_one();
+        if (!s->searchThread.joinable()) s->searchThread = std::thread(threadLoop, s.get());
+        // What isready does: once the mutex is free again, the answer has been written.
+        waitFor([&] { return s->searchRequest.load() == 0; });
+        std::lock_guard<std::mutex> lock(s->mutex);
+    }
+    std::vector<std::string> lines = out.lines();
+    ASSERT_EQ(lines.size(), 8u) << out.text();
+    EXPECT_TRUE(startsWith(lines[3], "bestmove "));
+    EXPECT_TRUE(startsWith(lines[7], "bestmove "));
+    // The destructor ends the sleeping thread.
+}
+
+}  // namespace
