@@ -1,0 +1,97 @@
+#include "board/notation.h"
+
+#include "board/movegen.h"
+
+namespace {
+
+void appendSquare(std::string& out, int s) {
+    out += char('a' + squareColumn(s));
+    out += char('8' - squareRow(s));
+}
+
+// Letter of a piece kind by code: pieces 4..13 map to N, B, R, Q, K in colour pairs.
+char pieceLetter(Piece p) {
+    switch (pieceKind(p)) {
+    case Knight: return 'N';
+    case Bishop: return 'B';
+    case Rook: return 'R';
+    case Queen: return 'Q';
+    case King: return 'K';
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+std::string moveToUci(Move m) {
+    std::string out;
+    out.reserve(5);
+    appendSquare(out, moveFrom(m));
+    appendSquare(out, moveTo(m));
+    const Piece promotion = movePromotion(m);
+    if (promotion >= 4 && promotion <= 11) out += char(pieceLetter(promotion) - 'A' + 'a');
+    return out;
+}
+
+std::string moveToSan(Move m, Position& pos, const MoveList& list) {
+    if (m == WhiteShortCastle || m == BlackShortCastle) return "O-O";
+    if (m == WhiteLongCastle || m == BlackLongCastle) return "O-O-O";
+
+    const int from = moveFrom(m), to = moveTo(m);
+    const Piece piece = movePiece(m);
+    std::string disambiguation;
+    if (pieceKind(piece) == Pawn && isCapture(m))
+        disambiguation = char('a' + squareColumn(from));
+
+    bool ambiguous = false, fileUnique = true, rankUnique = true;
+    for (uint64_t i = 0; i < list.count; i++) {
+        const Move t = list[i];
+        if (movePiece(t) != piece || moveTo(t) != to || moveFrom(t) == from) continue;
+        if (!pos.makeMove(t)) continue;
+        pos.unmakeMove();
+        ambiguous = true;
+        if (squareColumn(moveFrom(t)) == squareColumn(from)) fileUnique = false;
+        if (squareRow(moveFrom(t)) == squareRow(from)) rankUnique = false;
+    }
+    if (ambiguous) {
+        disambiguation.clear();
+        if (fileUnique) {
+            disambiguation = char('a' + squareColumn(from));
+        } else if (rankUnique) {
+            disambiguation = char('8' - squareRow(from));
+        } else {
+            appendSquare(disambiguation, from);
+        }
+    }
+
+    std::string out;
+    if (char letter = pieceLetter(piece)) out += letter;
+    out += disambiguation;
+    if (isCapture(m)) out += 'x';
+    appendSquare(out, to);
+    const Piece promotion = movePromotion(m);
+    if (promotion >= 4 && promotion <= 11) {
+        out += '=';
+        out += pieceLetter(promotion);
+    }
+    return out;
+}
+
+Move parseMove(const std::string& text, Position& pos) {
+    std::string s = text;
+    while (s.size() >= 3 && std::string("+#?!").find(s.back()) != std::string::npos) s.pop_back();
+
+    MoveList list;
+    generateAll(pos, list);
+    Move found = NoMove;
+    for (uint64_t i = 0; i < list.count && !found; i++) {
+        const Move m = list[i];
+        if (moveToUci(m) == s && pos.makeMove(m)) found = m;
+    }
+    for (uint64_t i = 0; i < list.count && !found; i++) {
+        const Move m = list[i];
+        if (moveToSan(m, pos, list) == s && pos.makeMove(m)) found = m;
+    }
+    if (found) pos.unmakeMove();
+    return found;
+}
