@@ -75,6 +75,24 @@ Piece pieceFromLetter(char ch) {
 
 int excess(int count, int usual) { return count > usual ? count - usual : 0; }
 
+// The attack test proper, kept inline so that the legality test of makeMove pays no call.
+inline bool attackedBy(const Position& pos, int s, Color c) {
+    const Bitboard* bb = pos.pieceBB;
+    if (PawnAttacks[s][c ^ 1] & bb[Pawn | c]) return true;
+    if (KnightAttacks[s] & bb[Knight | c]) return true;
+    if (KingAttacks[s] & bb[King | c]) return true;
+    const Bitboard occ = pos.occupancy();
+    Bitboard b = (bb[Bishop | c] | bb[Queen | c]) & BishopEmpty[s];
+    while (b) {
+        if (!(Between[s][popSquare(b)] & occ)) return true;
+    }
+    b = (bb[Rook | c] | bb[Queen | c]) & RookEmpty[s];
+    while (b) {
+        if (!(Between[s][popSquare(b)] & occ)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Position::Position() : pawnTable(new PawnEntry[PAWN_TABLE_SIZE]()) { clear(); }
@@ -130,21 +148,7 @@ uint64_t Position::key() const {
     return hash ^ SideKey[side] ^ EpKey[ep] ^ CastleKey[castling];
 }
 
-bool Position::isAttacked(int s, Color c) const {
-    if (PawnAttacks[s][c ^ 1] & pieceBB[Pawn | c]) return true;
-    if (KnightAttacks[s] & pieceBB[Knight | c]) return true;
-    if (KingAttacks[s] & pieceBB[King | c]) return true;
-    const Bitboard occ = occupancy();
-    Bitboard b = (pieceBB[Bishop | c] | pieceBB[Queen | c]) & BishopEmpty[s];
-    while (b) {
-        if (!(Between[s][popSquare(b)] & occ)) return true;
-    }
-    b = (pieceBB[Rook | c] | pieceBB[Queen | c]) & RookEmpty[s];
-    while (b) {
-        if (!(Between[s][popSquare(b)] & occ)) return true;
-    }
-    return false;
-}
+bool Position::isAttacked(int s, Color c) const { return attackedBy(*this, s, c); }
 
 bool Position::canCastle(Color c, int wing) const {
     const CastleSquareSet& cs = CastleSquares[c];
@@ -216,7 +220,7 @@ bool Position::makeMove(Move m) {
     ply++;
     side = c ^ 1;
 
-    if (isAttacked(king[c], c ^ 1)) {
+    if (__builtin_expect(attackedBy(*this, king[c], c ^ 1), 0)) {
         unmakeMove();
         return false;
     }
@@ -226,7 +230,7 @@ bool Position::makeMove(Move m) {
 void Position::unmakeMove() {
     if (undoCount == 0) return;
     const UndoRecord& u = undo[undoCount - 1];
-    if (u.move == NoMove) {  // a pass on top of the stack: take it back as such
+    if (__builtin_expect(u.move == NoMove, 0)) {  // a pass on top of the stack: take it back as such
         unmakeNull();
         return;
     }

@@ -1,9 +1,101 @@
-// Placeholder until the perft subcommand is written.
+// drelva-util perft: leaf counts of the legal move tree, for one position or a suite file.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
+#include "board/perft.h"
+#include "board/position.h"
 #include "tools/commands.h"
+#include "tools/perft_args.h"
 
-int perftCommand(int, char**) {
-    std::fprintf(stderr, "drelva-util perft: not available yet\n");
-    return 2;
+namespace {
+
+int runSuite(const char* path, uint64_t maxNodes) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "drelva-util perft: cannot open %s\n", path);
+        return 2;
+    }
+    Position pos;
+    int passed = 0, failed = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line[start] == '#') continue;
+        size_t semi = line.find(';');
+        std::string fen = line.substr(0, semi);
+        while (!fen.empty() && fen.back() == ' ') fen.pop_back();
+        if (!pos.setFen(fen)) {
+            std::printf("%s: invalid position\n", fen.c_str());
+            failed++;
+            continue;
+        }
+        while (semi != std::string::npos) {
+            size_t next = line.find(';', semi + 1);
+            std::string field = line.substr(semi + 1, next == std::string::npos
+                                                         ? std::string::npos
+                                                         : next - semi - 1);
+            semi = next;
+            size_t d = field.find('D');
+            if (d == std::string::npos) continue;
+            char* end = nullptr;
+            long depth = std::strtol(field.c_str() + d + 1, &end, 10);
+            unsigned long long expected = std::strtoull(end, nullptr, 10);
+            if (depth < 1 || expected > maxNodes) continue;
+            uint64_t got = perft(pos, int(depth));
+            if (got == expected) {
+                passed++;
+            } else {
+                failed++;
+                std::printf("%s depth %ld: expected %llu, got %llu\n", fen.c_str(), depth,
+                            expected, (unsigned long long)got);
+            }
+        }
+    }
+    std::printf("%d passed, %d failed\n", passed, failed);
+    std::fflush(stdout);
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int perftCommand(int argc, char** argv) {
+    if (argc >= 1 && std::string(argv[0]) == "--epd") {
+        if (argc < 2) {
+            std::fprintf(stderr, "drelva-util perft: --epd needs a file\n");
+            return 2;
+        }
+        uint64_t maxNodes = 10000000;
+        for (int i = 2; i < argc; i++) {
+            if (std::string(argv[i]) == "--max-nodes" && i + 1 < argc) {
+                long long n;
+                if (!parseCount(argv[++i], n)) {
+                    std::fprintf(stderr, "drelva-util perft: bad node count %s\n", argv[i]);
+                    return 2;
+                }
+                maxNodes = uint64_t(n);
+            } else {
+                std::fprintf(stderr, "drelva-util perft: unexpected argument %s\n", argv[i]);
+                return 2;
+            }
+        }
+        return runSuite(argv[1], maxNodes);
+    }
+
+    Position pos;
+    int depth = 0;
+    if (!readDepthAndPosition("perft", argc, argv, pos, depth)) return 2;
+
+    auto start = std::chrono::steady_clock::now();
+    uint64_t nodes = perft(pos, depth);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("time %.0f ms, %.2f Mnps\n", seconds * 1000.0,
+                seconds > 0 ? double(nodes) / seconds / 1e6 : 0.0);
+    std::printf("%llu\n", (unsigned long long)nodes);
+    std::fflush(stdout);
+    return 0;
 }

@@ -1,0 +1,34 @@
+#include "board/perft.h"
+
+#include "board/movegen.h"
+
+namespace {
+
+inline void generateLegalCandidates(const Position& pos, MoveList& list) {
+    if (pos.inCheck()) generateEvasions(pos, list);
+    else generateAll(pos, list);
+}
+
+}  // namespace
+
+uint64_t perft(Position& pos, int depth) {
+    if (depth <= 0) return 1;
+    MoveList list;
+    generateLegalCandidates(pos, list);
+    uint64_t nodes = 0;
+    if (depth == 1) {
+        // Leaves: each legal move counts one; playing it is the legality test.
+        for (uint64_t i = 0; i < list.count; i++) {
+            if (!pos.makeMove(list[i])) continue;
+            pos.unmakeMove();
+            nodes++;
+        }
+        return nodes;
+    }
+    for (uint64_t i = 0; i < list.count; i++) {
+        if (!pos.makeMove(list[i])) continue;
+        nodes += perft(pos, depth - 1);
+        pos.unmakeMove();
+    }
+    return nodes;
+}
