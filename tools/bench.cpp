@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int DefaultDepth = 11;
+constexpr int DefaultDepth = 13;
 
 // Openings, middlegames and endgames of every kind, each with a real choice to make.
 const char* const BenchPositions[] = {
@@ -47,7 +47,7 @@ const char* const BenchPositions[] = {
     "8/1p3pk1/p5p1/3r4/8/P4PP1/1P2R2K/8 b - - 0 33",
     "8/8/4k3/8/8/2B1K3/1R6/5r2 b - - 0 60",
     "8/6pk/8/4Q2p/7P/6P1/3q1PK1/8 w - - 0 45",
-    "8/8/8/3k4/8/8/2r5/4K2Q w - - 0 1",
+    "8/8/8/3k4/8/8/2r4Q/4K3 w - - 0 1",
     "8/4kp2/4p1p1/3nP2p/7P/2B3P1/5PK1/8 b - - 0 35",
     "8/5k2/3b1p2/p4P2/P3K3/2B5/8/8 w - - 0 50",
     "8/pp3kpp/2n2p2/8/3N4/5P2/PP3KPP/8 w - - 0 30",
@@ -58,8 +58,8 @@ const char* const BenchPositions[] = {
     "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
     "8/p7/8/1P6/8/8/6kp/K7 w - - 0 1",
     "8/3P3k/8/8/8/8/6p1/4K3 w - - 0 1",
-    "7k/8/5QK1/8/8/8/8/8 w - - 0 1",
-    "8/8/8/4k3/8/3NN3/8/4K3 w - - 0 1",
+    "7k/8/6K1/5Q2/8/8/8/8 w - - 0 1",
+    "8/8/8/4k3/8/2N1N3/8/4K3 w - - 0 1",
 };
 
 int usage() {

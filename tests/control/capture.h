@@ -1,5 +1,7 @@
 // Test helpers: search output captured in a temporary file, and heap search objects.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -38,7 +40,9 @@ struct OutputCapture {
 };
 
 inline void ensureTransTable() {
-    if (transTable.entryCount == 0) ASSERT_TRUE(transTable.resize(16, 1));
+    if (transTable.entryCount == 0) {
+        ASSERT_TRUE(transTable.resize(16, 1));
+    }
 }
 
 // A main search object on the given position, ready for think.

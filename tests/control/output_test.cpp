@@ -117,9 +117,9 @@ TEST(GameResultTest, Texts) {
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", true, "1/2-1/2", "{Stalemate}", 0},
         // Insufficient material is tested first, even when there is no legal move.
         {"k7/2K5/1B6/8/8/8/8/8 b - - 0 1", true, "1/2-1/2", "{Insufficient material}", 0},
-        {"8/8/8/4k3/8/3N4/8/4K3 w - - 0 1", true, "1/2-1/2", "{Insufficient material}", 2},
+        {"8/8/8/4k3/8/2N5/8/4K3 w - - 0 1", true, "1/2-1/2", "{Insufficient material}", 2},
         {"8/8/3n4/4k3/8/3B4/8/4K3 w - - 0 1", true, "1/2-1/2", "{Insufficient material}", 2},
-        {"8/8/8/4k3/8/3NN3/8/4K3 w - - 0 1", false, "", "", 2},
+        {"8/8/8/4k3/8/2N1N3/8/4K3 w - - 0 1", false, "", "", 2},
         {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", false, "", "", 2},
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false, "", "", 2},
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 100 80", true, "1/2-1/2", "{Fifty moves rule}", 2},

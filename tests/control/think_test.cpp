@@ -17,8 +17,11 @@ TEST(Aspiration, FirstWindow) {
     EXPECT_EQ(w.beta, 45);
     EXPECT_EQ(w.delta, 5);
     for (int depth : {1, 2, 3}) {
-        w = openWindow(40, depth);  // shallow iterations search the full window
+        w = openWindow(0, depth);  // shallow iterations: delta 32767 around the last score
         EXPECT_EQ(w.alpha, -32767);
+        EXPECT_EQ(w.beta, 32767);
+        w = openWindow(40, depth);
+        EXPECT_EQ(w.alpha, -32727);
         EXPECT_EQ(w.beta, 32767);
     }
     w = openWindow(32765, 6);  // clamped to the score range
@@ -206,7 +209,7 @@ TEST_F(Think, FinishedGames) {
     }
     {
         // Legal moves left: the stored move is answered after the result.
-        auto s = mainSearchOn("8/8/8/4k3/8/3N4/8/4K3 w - - 0 1");
+        auto s = mainSearchOn("8/8/8/4k3/8/2N5/8/4K3 w - - 0 1");
         OutputCapture out;
         s->think(depthLimits(4), 1, false);
         std::vector<std::string> lines = out.lines();
