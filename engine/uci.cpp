@@ -1,0 +1,87 @@
+// The uci answer and the six options.
+#include "engine/uci.h"
+
+#include "control/search.h"
+#include "engine/commands.h"
+#include "search/transposition.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+#ifdef DRELVA_POPCNT
+constexpr const char* BuildSuffix = " 64 POPCNT";
+#else
+constexpr const char* BuildSuffix = " 64";
+#endif
+
+std::string joinTokens(const std::vector<std::string>& tokens, size_t from, size_t to) {
+    std::string text;
+    for (size_t i = from; i < to; ++i) {
+        if (i > from) text += ' ';
+        text += tokens[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+void uciCommand() {
+    sendLine(std::string("id name Drelva ") + EngineVersion + BuildSuffix);
+    sendLine("id author Halvmark");
+    sendLine("option name Hash type spin default 128 min 1 max 1048576");
+    sendLine("option name Threads type spin default 1 min 1 max 1024");
+    sendLine("option name SyzygyPath type string default <empty>");
+    sendLine("option name SyzygyProbeDepth type spin default 1 min 1 max 128");
+    sendLine("option name Ponder type check default false");
+    sendLine("option name Skill Level type spin default 20 min 0 max 20");
+    sendLine("uciok");
+}
+
+void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
+    if (tokens.size() < 5 || (tokens[1] != "name" && tokens[3] != "value")) {
+        sendLine("Fatal error: invalid parameters for setoption command");
+        return;
+    }
+    // The name runs up to the first later "value" that has a value after it; names with
+    // spaces ("Skill Level") come out joined by single spaces.
+    size_t valueAt = 3;
+    while (valueAt < tokens.size() && tokens[valueAt] != "value") ++valueAt;
+    std::string name;
+    size_t valueIndex;
+    if (valueAt + 1 < tokens.size()) {
+        name = joinTokens(tokens, 2, valueAt);
+        valueIndex = valueAt + 1;
+    } else {
+        name = tokens[2];
+        valueIndex = 4;
+    }
+    const std::string& value = tokens[valueIndex];
+    const int32_t number = parseInteger(value);
+
+    if (name == "Hash") {
+        // Megabytes fit a 32-bit value, so the byte count cannot overflow.
+        if (!transTable.resize(int64_t(number), int(main.workerCount) + 1)) {
+            sendLine("Fatal error: unable to allocate memory for transposition table");
+            endProcess(1);
+        }
+    } else if (name == "Threads") {
+        if (number < 1 || number > 1024)
+            sendLine("Unable set threads value. Make sure number is correct");
+        else
+            main.setWorkerCount(uint32_t(number - 1));
+    } else if (name == "Skill Level") {
+        if (number > 20)
+            sendLine("Unable set level value. Make sure number is correct");
+        else
+            main.skillLevel.store(number, std::memory_order_relaxed);
+    } else if (name == "SyzygyPath") {
+        // A directory name may contain spaces: the whole rest of the line is the path.
+        initTablebases(joinTokens(tokens, valueIndex, tokens.size()));
+    } else if (name == "SyzygyProbeDepth") {
+        main.probeDepth = number;
+    } else if (name == "Ponder") {
+        // Pondering is driven by "go ponder" and "ponderhit" alone.
+    } else {
+        sendLine("Unknown option " + name);
+    }
+}

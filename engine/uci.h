@@ -1,0 +1,12 @@
+// The engine's identification and options: the uci and setoption commands.
+#pragma once
+#include <string>
+#include <vector>
+
+struct Search;
+
+// The nine lines: identification, author, the six options, uciok.
+void uciCommand();
+
+// setoption name <name> value <value>; tokens as the command loop splits the line.
+void setOptionCommand(Search& main, const std::vector<std::string>& tokens);
