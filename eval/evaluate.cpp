@@ -41,8 +41,6 @@ struct Context {
     int kingZoneAttackers[2];
 };
 
-int relative(int s, Color c) { return c == White ? s : s ^ 56; }
-
 // Attacks on a stronger piece, counted again when they fall in the attacker's centre.
 ScorePair attackBonus(Bitboard targets, Color c) {
     return popCount(targets) * AttackStronger + popCount(targets & Centre[c]) * AttackCenter;

@@ -1,9 +1,51 @@
-// Placeholder until the eval subcommand is written.
+// drelva-util eval FEN: the static evaluation of one position, step by step.
 #include <cstdio>
+#include <memory>
+#include <string>
 
+#include "eval/evaluate.h"
 #include "tools/commands.h"
 
-int evalCommand(int, char**) {
-    std::fprintf(stderr, "drelva-util eval: not available yet\n");
-    return 2;
+namespace {
+
+void printLine(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string pairLine(const char* label, ScorePair value) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%-16s %7d %7d", label, value.mid, value.end);
+    return text;
+}
+
+}  // namespace
+
+int evalCommand(int argc, char** argv) {
+    // The FEN may come as one argument or as its separate words.
+    std::string fen;
+    for (int i = 0; i < argc; ++i) fen += (i ? " " : "") + std::string(argv[i]);
+    if (fen.empty()) {
+        std::fprintf(stderr, "usage: drelva-util eval FEN\n");
+        return 2;
+    }
+
+    auto pos = std::make_unique<Position>();
+    if (!pos->setFen(fen)) return 1;  // setFen has reported the bad text
+
+    AttackMaps maps;
+    EvalTrace trace;
+    const int score = evaluate(maps, *pos, trace);
+
+    char header[96];
+    std::snprintf(header, sizeof header, "%-16s %7s %7s", "step", "middle", "end");
+    printLine(header);
+    for (int step = 0; step < EvalStepCount; ++step)
+        printLine(pairLine(EvalStepNames[step], trace.step[step]));
+    printLine(pairLine("total", trace.total));
+    char phase[96];
+    std::snprintf(phase, sizeof phase, "%-16s %7d", "phase", trace.phase);
+    printLine(phase);
+    printLine(std::to_string(score));
+    return 0;
 }
