@@ -1,0 +1,44 @@
+// Static exchange evaluation on small positions.
+#include "board/attacks.h"
+#include "search/see.h"
+#include "search_helpers.h"
+
+TEST(SeeMove, ExchangeValues) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int value;
+        const char* why;
+    } cases[] = {
+        {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 310, "pawn takes an undefended knight"},
+        {"4k3/8/2p5/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", -210, "knight takes a pawn-defended pawn"},
+        {"4k3/8/2p5/8/8/4N3/8/4K3 w - - 0 1", "e3d5", -310, "quiet knight move onto a pawn's reach"},
+        {"4k3/8/8/8/8/4N3/8/4K3 w - - 0 1", "e3d5", 0, "quiet move to a safe square"},
+        {"4k3/4r3/8/4p3/8/8/4R3/4R1K1 w - - 0 1", "e2e5", 100, "the rook behind joins in"},
+        {"3qk3/8/2p5/3p4/8/4N3/8/3RK3 w - - 0 1", "e3d5", -210, "the pawn recaptures, not the queen"},
+        {"r6k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", -100, "promotion onto an attacked square"},
+        {"7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", 900, "safe promotion gains queen minus pawn"},
+        {"3rk3/8/8/3pP3/8/8/8/3RK3 w - d6 0 1", "e5d6", 0,
+         "en passant: the captured pawn still blocks the file"},
+        {"4k3/8/8/8/3p4/2P5/8/4K3 b - - 0 1", "d4c3", 100, "black pawn takes"},
+    };
+    for (const auto& c : cases) {
+        auto s = searchOn(c.fen);
+        EXPECT_EQ(s->seeMove(moveOf(*s, c.move)), c.value) << c.why << ": " << c.fen;
+    }
+    // The king taking a defended rook (illegal, but pruning sees pseudo-legal moves): the
+    // knight's recapture wins the king's 20000.
+    auto s = searchOn("4k3/8/8/8/8/6n1/4r3/3K4 w - - 0 1");
+    EXPECT_EQ(s->seeMove(encodeMove(59, 52, 0, BlackRook, WhiteKing)), 500 - 20000);
+}
+
+TEST(StaticExchange, StandsPatWhenCapturingLoses) {
+    auto s = searchOn("4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1");
+    EXPECT_EQ(s->seeMove(moveOf(*s, "d2d5")), 100 - 1000);
+    // White, 30 up already, may take the pawn on d5 with the queen but need not: the pawn
+    // recapture would cost the queen, so the balance of 30 stands.
+    const Bitboard occ = s->position.occupancy();
+    EXPECT_EQ(staticExchange(s->position, 27, White, 30, 100, occ), 30);
+    // With the defender gone from the occupancy the capture is taken: 30 + 100.
+    EXPECT_EQ(staticExchange(s->position, 27, White, 30, 100, occ & ~squareBB(18)), 130);
+}
