@@ -43,6 +43,7 @@ struct Context {
 
 // Attacks on a stronger piece, counted again when they fall in the attacker's centre.
 ScorePair attackBonus(Bitboard targets, Color c) {
+    if (!targets) return {0, 0};  // the usual case
     return popCount(targets) * AttackStronger + popCount(targets & Centre[c]) * AttackCenter;
 }
 
@@ -100,15 +101,17 @@ ScorePair knights(Context& x) {
         const Bitboard zone = KingAttacks[enemyKing];
         const Bitboard safe = ~x.occupancy & ~x.maps.pawn[e];
         const Bitboard stronger = x.pos.pieceBB[Rook | e] | x.pos.pieceBB[Queen | e];
+        Bitboard all = 0;
         for (Bitboard b = x.pos.pieceBB[Knight | c]; b;) {
             const int s = popSquare(b);
             const Bitboard a = KnightAttacks[s];
-            x.maps.knight[c] |= a;
+            all |= a;
             sum[c] += KnightKingDist[distanceClass(s, enemyKing)];
             if (a & zone) x.kingZoneAttackers[c] += 1;
             sum[c] += KnightMobility[popCount(a & safe)];
             sum[c] += attackBonus(a & stronger, c);
         }
+        x.maps.knight[c] = all;
     }
     return sum[White] - sum[Black];
 }
@@ -121,15 +124,17 @@ ScorePair bishops(Context& x) {
         const Bitboard zone = KingAttacks[enemyKing];
         const Bitboard safe = ~x.occupancy & ~x.maps.pawn[e];
         const Bitboard stronger = x.pos.pieceBB[Rook | e] | x.pos.pieceBB[Queen | e];
+        Bitboard all = 0;
         for (Bitboard b = x.pos.pieceBB[Bishop | c]; b;) {
             const int s = popSquare(b);
             const Bitboard a = bishopAttacks(s, x.occupancy);
-            x.maps.bishop[c] |= a;
+            all |= a;
             sum[c] += BishopKingDist[distanceClass(s, enemyKing)];
             if (a & zone) x.kingZoneAttackers[c] += 1;
             sum[c] += BishopMobility[popCount(a & safe)];
             sum[c] += attackBonus(a & stronger, c);
         }
+        x.maps.bishop[c] = all;
     }
     return sum[White] - sum[Black];
 }
@@ -145,19 +150,22 @@ ScorePair rooks(Context& x) {
         const Bitboard safe =
             ~x.occupancy & ~(x.maps.pawn[e] | x.maps.knight[e] | x.maps.bishop[e]);
         const Bitboard ownRooks = x.pos.pieceBB[Rook | c];
+        const Bitboard enemyQueens = x.pos.pieceBB[Queen | e];
+        Bitboard all = 0;
         for (Bitboard b = ownRooks; b;) {
             const int s = popSquare(b);
             const Bitboard a = rookAttacks(s, x.occupancy);
-            x.maps.rook[c] |= a;
+            all |= a;
             sum[c] += RookKingDist[distanceClass(s, enemyKing)];
             if (a & zone) x.kingZoneAttackers[c] += 1;
             if (a & ownRooks) sum[c] += ConnectedRooks;
             sum[c] += RookMobility[popCount(a & safe)];
-            sum[c] += attackBonus(a & x.pos.pieceBB[Queen | e], c);
+            sum[c] += attackBonus(a & enemyQueens, c);
             const PawnFileSlot& file = x.entry.fileSlot[squareColumn(s) + 1];
             if (c == White ? file.whiteRear == 0 : file.blackRear == 7) sum[c] += RookOpen;
             if (onSeventh(x.pos, s, c)) sum[c] += Rook7th;
         }
+        x.maps.rook[c] = all;
     }
     return sum[White] - sum[Black];
 }

@@ -30,18 +30,6 @@ Bitboard blackPawnAttacks(Bitboard pawns) {
     return ((pawns >> 9) & ~FileA) | ((pawns >> 7) & ~FileH);
 }
 
-// Integer square roots of the squared distances 0..98.
-struct IntSqrtTable {
-    uint8_t value[100];
-    constexpr IntSqrtTable() : value() {
-        for (int n = 0; n < 100; ++n) {
-            int k = 0;
-            while ((k + 1) * (k + 1) <= n) ++k;
-            value[n] = uint8_t(k);
-        }
-    }
-};
-constexpr IntSqrtTable IntSqrt;
 
 // Everything one colour's pawns score, from that colour's own point of view.
 ScorePair scorePawns(const Position& pos, const PawnEntry& entry, Bitboard occupancy, Color c) {
@@ -91,11 +79,11 @@ ScorePair scorePawns(const Position& pos, const PawnEntry& entry, Bitboard occup
 
 }  // namespace
 
-int distanceClass(int a, int b) {
-    const int df = squareColumn(a) - squareColumn(b);
-    const int dr = squareRow(a) - squareRow(b);
-    return IntSqrt.value[df * df + dr * dr];
-}
+const uint8_t IntSqrt[100] = {0, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4,
+                               4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6,
+                               6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
+                               7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+                               8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
 
 void buildPawnEntry(PawnEntry& entry, const Position& pos) {
     entry.entryKey = pos.pawnHash;

@@ -12,5 +12,12 @@ PawnEntry& probePawnEntry(Position& pos);
 void buildPawnEntry(PawnEntry& entry, const Position& pos);
 PawnEval evaluatePawns(Position& pos, Bitboard occupancy, AttackMaps& maps);
 
+// Integer square roots of 0..99, for distances from squared distances.
+extern const uint8_t IntSqrt[100];
+
 // Distance class of two squares: integer part of their Euclidean distance, 0..9.
-int distanceClass(int a, int b);
+inline int distanceClass(int a, int b) {
+    const int df = squareColumn(a) - squareColumn(b);
+    const int dr = squareRow(a) - squareRow(b);
+    return IntSqrt[df * df + dr * dr];
+}

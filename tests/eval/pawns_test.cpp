@@ -1,4 +1,6 @@
 // Pawn structure: the cached entry, the pawn terms and the pawn hash.
+#include <cmath>
+
 #include "tests/eval/helpers.h"
 
 namespace {
@@ -42,6 +44,12 @@ TEST(DistanceClass, IntegerPartOfTheEuclideanDistance) {
         {"h1", "a8", 9}, {"a1", "h1", 7},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expected, distanceClass(sq(c.a), sq(c.b))) << c.a << c.b;
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b) {
+            const int df = a % 8 - b % 8, dr = a / 8 - b / 8;
+            const int expected = int(std::floor(std::sqrt(double(df * df + dr * dr)) + 1e-9));
+            ASSERT_EQ(expected, distanceClass(a, b)) << a << " " << b;
+        }
 }
 
 TEST(PawnEntry, NoPawns) {
