@@ -16,7 +16,7 @@ using Tokens = std::vector<std::string>;
 
 TEST(CommandRecognition, FirstMatchingWordAtTheStartWins) {
     const struct {
-        const char* line;
+        std::string line;
         Command command;
     } cases[] = {
         {"go", Command::Go},
@@ -39,10 +39,10 @@ TEST(CommandRecognition, FirstMatchingWordAtTheStartWins) {
         {"Go", Command::None},
         {"g", Command::None},
         {"xyzzy", Command::None},
-        {std::string("go\0x", 4).c_str(), Command::Go},
+        {std::string("go\0x", 4), Command::Go},
+        {std::string("\0go", 3), Command::None},
     };
     for (const auto& c : cases) EXPECT_EQ(recognizeCommand(c.line), c.command) << c.line;
-    EXPECT_EQ(recognizeCommand(std::string("\0go", 3)), Command::None);
 }
 
 TEST(Tokenize, SplitsAtSpacesOnly) {

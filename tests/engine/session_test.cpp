@@ -28,7 +28,9 @@ struct Session : ::testing::Test {
         engine.send(go);
         Lines lines = engine.readUntil("bestmove", timeoutMs);
         EXPECT_FALSE(lines.empty()) << go;
-        if (!lines.empty()) EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << go;
+        if (!lines.empty()) {
+            EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << go;
+        }
         return lines;
     }
 
@@ -121,7 +123,9 @@ TEST_F(Session, PonderhitReleasesAFinishedPonderSearch) {
     engine.send("go ponder wtime 1000 btime 1000");
     expectStillSearching(300);
     engine.send("ponderhit");
-    EXPECT_EQ(engine.readUntil("bestmove"), Lines{"bestmove h1g2"});
+    Lines lines = engine.readUntil("bestmove");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(startsWith(lines[0], "bestmove h1g2")) << lines[0];
 }
 
 TEST_F(Session, PonderStoppedByStop) {
@@ -174,12 +178,16 @@ TEST_F(Session, FinishedGamesAnswerWithTheirResult) {
 
 TEST_F(Session, SingleLegalMoveIsAnsweredWithoutSearch) {
     engine.send("position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1");
-    EXPECT_EQ(search("go depth 10"), Lines{"bestmove h1g2"});
+    Lines lines = search("go depth 10");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(startsWith(lines[0], "bestmove h1g2")) << lines[0];
     // An infinite search knows its move at once but waits for stop to give it.
     engine.send("go infinite depth 3");
     expectStillSearching(300);
     engine.send("stop");
-    EXPECT_EQ(engine.readUntil("bestmove"), Lines{"bestmove h1g2"});
+    lines = engine.readUntil("bestmove");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(startsWith(lines[0], "bestmove h1g2")) << lines[0];
 }
 
 TEST_F(Session, ThreadsUpAndDownDuringASession) {
@@ -204,13 +212,16 @@ TEST_F(Session, NewGameSearchesTheStartPosition) {
 }
 
 TEST_F(Session, SecondGoWaitsForTheFirstToEnd) {
+    // Protocol breach: a go while the last search still runs. It waits, then searches.
     engine.send("position startpos");
-    engine.send("go depth 6");
+    engine.send("go depth 9");
+    Lines first = engine.readUntil("info depth 1 ");
+    ASSERT_FALSE(first.empty());
     engine.send("go depth 2");
-    Lines first = engine.readUntil("bestmove");
+    first = engine.readUntil("bestmove");
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(startsWith(first.back(), "bestmove "));
-    EXPECT_EQ(first.size(), 7u);
+    EXPECT_EQ(first.size(), 9u);  // depths 2 ... 9, then bestmove
     Lines second = engine.readUntil("bestmove");
     EXPECT_EQ(second.size(), 3u);
 }

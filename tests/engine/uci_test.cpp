@@ -171,7 +171,7 @@ TEST(EngineProcess, RejectedFenKeepsThePreviousPosition) {
     Lines lines = engine.readUntil("bestmove");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Invalid fen 8/8/8/8/8/8/8/K7 w - - 0 1");
-    EXPECT_EQ(lines[1], "bestmove h1g2");
+    EXPECT_EQ(lines[1].rfind("bestmove h1g2", 0), 0u) << lines[1];
 }
 
 TEST(EngineProcess, IllegalMoveTokenEndsTheMoveList) {
@@ -181,7 +181,9 @@ TEST(EngineProcess, IllegalMoveTokenEndsTheMoveList) {
     ASSERT_TRUE(engine.bannerRead);
     engine.send("position fen 7k/8/8/8/8/8/5q2/7K b - - 0 1 moves f2g2 e2e4 h1g2");
     engine.send("go depth 3");
-    EXPECT_EQ(engine.readUntil("bestmove"), Lines{"bestmove h1g2"});
+    Lines lines = engine.readUntil("bestmove");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("bestmove h1g2", 0), 0u) << lines[0];
 }
 
 TEST(EngineProcess, HostileInputNeverBreaksTheLoop) {
@@ -204,7 +206,8 @@ TEST(EngineProcess, HostileInputNeverBreaksTheLoop) {
     Lines lines = engine.readUntil("readyok");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "readyok");
-    const Lines expected = {"Fatal error: invalid parameters for go command",
+    const Lines expected = {"Fatal error: invalid parameters for position command",
+                            "Fatal error: invalid parameters for go command",
                             "Fatal error: invalid parameters for go command",
                             "Invalid fen " + std::string(5000, '/'), "readyok"};
     EXPECT_EQ(lines, expected);
