@@ -135,8 +135,8 @@ TEST(Mirror, PerftSuitePositionsAndTheirContinuations) {
     auto m = std::make_unique<MirrorCheck>();
     const std::vector<std::string> fens = readFens(path);
     ASSERT_EQ(47u, fens.size());
-    for (const std::string& fen : fens) m->walk(fen, 3);
-    EXPECT_GT(m->compared, 1000);
+    for (const std::string& fen : fens) m->walk(fen, 4);
+    EXPECT_GT(m->compared, 2000);
     EXPECT_LT(m->excluded, m->compared / 10);
 }
 
