@@ -16,7 +16,7 @@ namespace {
 constexpr Bitboard bit(int s) { return 1ULL << (63 - s); }
 constexpr Bitboard rowMask(int r) { return 0xFF00000000000000ULL >> (8 * r); }
 
-// The central squares each side wants to control: d4-e6 for White, d5-e3 for Black.
+// The central squares each side wants to control: d4 to e6 for White, d3 to e5 for Black.
 constexpr Bitboard Centre[2] = {
     bit(19) | bit(20) | bit(27) | bit(28) | bit(35) | bit(36),
     bit(27) | bit(28) | bit(35) | bit(36) | bit(43) | bit(44),

@@ -98,6 +98,7 @@ std::vector<int32_t> Weights;
 // written from White's side, one rank per line from rank 8 down to rank 1, files a to h.
 // Pawn terms hold 0 on ranks 1 and 8, where no pawn stands; doubled pawns and outposts hold 0
 // on ranks 1 and 2, where they cannot arise; fences hold 0 on ranks 4 and 7.
+// clang-format off
 const int32_t DefaultWeights[WEIGHT_COUNT] = {
     // Mid_Pawn, ranks 8 to 1
        0,    0,    0,    0,    0,    0,    0,    0,
@@ -524,6 +525,7 @@ const int32_t DefaultWeights[WEIGHT_COUNT] = {
     // End_Tempo
     17,
 };
+// clang-format on
 
 int computeParamOffsets() {
     ParamTable[0].offset = 0;
