@@ -1,6 +1,7 @@
 // The node procedures: terminal scores, cut-offs at entry, quiescence rules, late-move
 // pruning counts, and mates and combinations found at modest depth.
 #include "board/movegen.h"
+#include "tablebase/tablebase.h"
 #include "search/alphabeta.h"
 #include "search_helpers.h"
 
@@ -264,4 +265,53 @@ TEST(Search, WinsMaterialAndAvoidsPoisonedCaptures) {
         }
         EXPECT_GE(score, c.minScore) << c.fen;
     }
+}
+
+TEST(AlphaBeta, TablebaseResultsCutAndAreStoredDeep) {
+    REQUIRE_SHARED_FILE(wdl, "syzygy/KQvK.rtbw");
+    REQUIRE_SHARED_FILE(draw, "syzygy/KBvK.rtbw");
+    ASSERT_TRUE(initTablebases(wdl.substr(0, wdl.rfind('/'))));
+    ASSERT_GE(tbMaxPieces, 3);
+    struct Case {
+        const char* fen;
+        int alpha, beta;
+        int score;
+        Bound bound;
+        const char* why;
+    } cases[] = {
+        {"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", -100, 100, TbWinValue - 5, BoundLower, "win, above beta"},
+        {"8/8/8/8/8/2k5/8/KQ6 b - - 0 1", -100, 100, 5 - TbWinValue, BoundUpper, "loss, below alpha"},
+        {"8/8/8/8/8/2k5/8/KB6 w - - 0 1", -100, 100, 0, BoundExact, "draw, whatever the window"},
+        {"8/8/8/8/8/2k5/8/KB6 w - - 0 1", 50, 51, 0, BoundExact, "draw below a null window"},
+    };
+    for (const Case& c : cases) {
+        freshTable();
+        auto s = searchOn(c.fen);
+        EXPECT_EQ(s->alphaBeta(c.alpha, c.beta, 2, 5, false, true, false), c.score) << c.why;
+        EXPECT_EQ(s->tbHits.load(), 1u) << c.why;
+        EXPECT_EQ(s->nodes.load(), 1u) << c.why;
+        ProbeResult r = transTable.probe(s->position.key(), 5);
+        ASSERT_TRUE(r.hit) << c.why;
+        EXPECT_EQ(r.score, c.score);
+        EXPECT_EQ(r.depth, 128);
+        EXPECT_EQ(r.bound, c.bound);
+        EXPECT_EQ(r.move, NoMove);
+    }
+
+    // A win that does not reach beta gives no cut: the node is searched.
+    freshTable();
+    auto s = searchOn("8/8/8/8/8/2k5/8/KQ6 w - - 0 1");
+    s->alphaBeta(30000, 30001, 2, 5, false, true, false);
+    EXPECT_EQ(s->tbHits.load(), 1u);
+    EXPECT_GT(s->nodes.load(), 1u);
+    // Depth 1 never probes; neither does a position with a half-move count.
+    const std::pair<const char*, int> quiet[] = {{"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", 1},
+                                                 {"8/8/8/8/8/2k5/8/KQ6 w - - 3 1", 2}};
+    for (const auto& [fen, depth] : quiet) {
+        freshTable();
+        auto t = searchOn(fen);
+        t->alphaBeta(-100, 100, depth, 5, false, true, false);
+        EXPECT_EQ(t->tbHits.load(), 0u) << fen;
+    }
+    initTablebases("");
 }
