@@ -1,0 +1,77 @@
+// Shared set-up of the tablebase tests: where the reference tables are, temporary directories
+// with links or altered copies of them, and a position record from a FEN.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "tablebase/tablebase.h"
+#include "tests/support.h"
+
+// Directory of the reference tables, or "" when the shared data is absent.
+inline std::string tableDir() {
+    std::string probe = sharedFile("syzygy/KQvK.rtbw");
+    return probe.empty() ? std::string() : probe.substr(0, probe.rfind('/'));
+}
+
+#define REQUIRE_TABLES(var)                                                              \
+    std::string var = tableDir();                                                        \
+    if (var.empty()) GTEST_SKIP() << "reference tables syzygy/ not found (../shared is absent)"
+
+inline std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "drelva-tb-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data())) path = buffer.data();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    void link(const std::string& source, const std::string& name) const {
+        std::filesystem::create_symlink(source, file(name));
+    }
+};
+
+// Position record of a FEN as the probes see it, en-passant square included.
+inline TbPosition recordOf(const std::string& fen, int rule50 = 0) {
+    static Position pos;
+    EXPECT_TRUE(pos.setFen(fen)) << fen;
+    return tbPositionFrom(pos, rule50, true);
+}
+
+// Silences the registry's "Found N tablebases." line and returns it.
+inline std::string initQuietly(const std::string& path) {
+    testing::internal::CaptureStdout();
+    initTablebases(path);
+    return testing::internal::GetCapturedStdout();
+}
+
+// The root's choice for a FEN, 0 when the tables do not decide.
+inline Move tbRootMoveOfFen(const std::string& fen) {
+    static Position pos;
+    EXPECT_TRUE(pos.setFen(fen)) << fen;
+    return tablebaseRootMove(pos);
+}
