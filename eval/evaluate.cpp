@@ -56,15 +56,14 @@ bool onSeventh(const Position& pos, int s, Color c) {
            squareRow(pos.king[enemy]) == BackRow[c];
 }
 
+// Each piece step scores one colour at a time, from that colour's side; the caller takes
+// White minus Black.
+template <Color C>
 ScorePair pawnThreats(const Context& x) {
-    ScorePair sum[2] = {};
-    for (Color c : {White, Black}) {
-        const Color e = c ^ 1;
-        const Bitboard pieces = x.pos.pieceBB[Knight | e] | x.pos.pieceBB[Bishop | e] |
-                                x.pos.pieceBB[Rook | e] | x.pos.pieceBB[Queen | e];
-        sum[c] = attackBonus(x.maps.pawn[c] & pieces, c);
-    }
-    return sum[White] - sum[Black];
+    constexpr Color E = C ^ 1;
+    const Bitboard pieces = x.pos.pieceBB[Knight | E] | x.pos.pieceBB[Bishop | E] |
+                            x.pos.pieceBB[Rook | E] | x.pos.pieceBB[Queen | E];
+    return attackBonus(x.maps.pawn[C] & pieces, C);
 }
 
 // Knights and bishops on squares no enemy pawn can ever attack. A White knight is backed by
@@ -93,135 +92,134 @@ ScorePair outposts(const Context& x) {
     return sum;
 }
 
+template <Color C>
 ScorePair knights(Context& x) {
-    ScorePair sum[2] = {};
-    for (Color c : {White, Black}) {
-        const Color e = c ^ 1;
-        const int enemyKing = x.pos.king[e];
-        const Bitboard zone = KingAttacks[enemyKing];
-        const Bitboard safe = ~x.occupancy & ~x.maps.pawn[e];
-        const Bitboard stronger = x.pos.pieceBB[Rook | e] | x.pos.pieceBB[Queen | e];
-        Bitboard all = 0;
-        for (Bitboard b = x.pos.pieceBB[Knight | c]; b;) {
-            const int s = popSquare(b);
-            const Bitboard a = KnightAttacks[s];
-            all |= a;
-            sum[c] += KnightKingDist[distanceClass(s, enemyKing)];
-            if (a & zone) x.kingZoneAttackers[c] += 1;
-            sum[c] += KnightMobility[popCount(a & safe)];
-            sum[c] += attackBonus(a & stronger, c);
-        }
-        x.maps.knight[c] = all;
+    constexpr Color E = C ^ 1;
+    const int enemyKing = x.pos.king[E];
+    const Bitboard zone = KingAttacks[enemyKing];
+    const Bitboard safe = ~x.occupancy & ~x.maps.pawn[E];
+    const Bitboard stronger = x.pos.pieceBB[Rook | E] | x.pos.pieceBB[Queen | E];
+    ScorePair sum = {0, 0};
+    Bitboard all = 0;
+    int zoneAttackers = 0;
+    for (Bitboard b = x.pos.pieceBB[Knight | C]; b;) {
+        const int s = popSquare(b);
+        const Bitboard a = KnightAttacks[s];
+        all |= a;
+        sum += KnightKingDist[distanceClass(s, enemyKing)];
+        zoneAttackers += (a & zone) != 0;
+        sum += KnightMobility[popCount(a & safe)];
+        sum += attackBonus(a & stronger, C);
     }
-    return sum[White] - sum[Black];
+    x.maps.knight[C] = all;
+    x.kingZoneAttackers[C] += zoneAttackers;
+    return sum;
 }
 
+template <Color C>
 ScorePair bishops(Context& x) {
-    ScorePair sum[2] = {};
-    for (Color c : {White, Black}) {
-        const Color e = c ^ 1;
-        const int enemyKing = x.pos.king[e];
-        const Bitboard zone = KingAttacks[enemyKing];
-        const Bitboard safe = ~x.occupancy & ~x.maps.pawn[e];
-        const Bitboard stronger = x.pos.pieceBB[Rook | e] | x.pos.pieceBB[Queen | e];
-        Bitboard all = 0;
-        for (Bitboard b = x.pos.pieceBB[Bishop | c]; b;) {
-            const int s = popSquare(b);
-            const Bitboard a = bishopAttacks(s, x.occupancy);
-            all |= a;
-            sum[c] += BishopKingDist[distanceClass(s, enemyKing)];
-            if (a & zone) x.kingZoneAttackers[c] += 1;
-            sum[c] += BishopMobility[popCount(a & safe)];
-            sum[c] += attackBonus(a & stronger, c);
-        }
-        x.maps.bishop[c] = all;
+    constexpr Color E = C ^ 1;
+    const int enemyKing = x.pos.king[E];
+    const Bitboard zone = KingAttacks[enemyKing];
+    const Bitboard safe = ~x.occupancy & ~x.maps.pawn[E];
+    const Bitboard stronger = x.pos.pieceBB[Rook | E] | x.pos.pieceBB[Queen | E];
+    ScorePair sum = {0, 0};
+    Bitboard all = 0;
+    int zoneAttackers = 0;
+    for (Bitboard b = x.pos.pieceBB[Bishop | C]; b;) {
+        const int s = popSquare(b);
+        const Bitboard a = bishopAttacks(s, x.occupancy);
+        all |= a;
+        sum += BishopKingDist[distanceClass(s, enemyKing)];
+        zoneAttackers += (a & zone) != 0;
+        sum += BishopMobility[popCount(a & safe)];
+        sum += attackBonus(a & stronger, C);
     }
-    return sum[White] - sum[Black];
+    x.maps.bishop[C] = all;
+    x.kingZoneAttackers[C] += zoneAttackers;
+    return sum;
 }
 
 // Rook mobility leaves out squares that enemy pawns, knights and bishops attack, so it
 // runs after both sides' minor pieces.
+template <Color C>
 ScorePair rooks(Context& x) {
-    ScorePair sum[2] = {};
-    for (Color c : {White, Black}) {
-        const Color e = c ^ 1;
-        const int enemyKing = x.pos.king[e];
-        const Bitboard zone = KingAttacks[enemyKing];
-        const Bitboard safe =
-            ~x.occupancy & ~(x.maps.pawn[e] | x.maps.knight[e] | x.maps.bishop[e]);
-        const Bitboard ownRooks = x.pos.pieceBB[Rook | c];
-        const Bitboard enemyQueens = x.pos.pieceBB[Queen | e];
-        Bitboard all = 0;
-        for (Bitboard b = ownRooks; b;) {
-            const int s = popSquare(b);
-            const Bitboard a = rookAttacks(s, x.occupancy);
-            all |= a;
-            sum[c] += RookKingDist[distanceClass(s, enemyKing)];
-            if (a & zone) x.kingZoneAttackers[c] += 1;
-            if (a & ownRooks) sum[c] += ConnectedRooks;
-            sum[c] += RookMobility[popCount(a & safe)];
-            sum[c] += attackBonus(a & enemyQueens, c);
-            const PawnFileSlot& file = x.entry.fileSlot[squareColumn(s) + 1];
-            if (c == White ? file.whiteRear == 0 : file.blackRear == 7) sum[c] += RookOpen;
-            if (onSeventh(x.pos, s, c)) sum[c] += Rook7th;
-        }
-        x.maps.rook[c] = all;
+    constexpr Color E = C ^ 1;
+    const int enemyKing = x.pos.king[E];
+    const Bitboard zone = KingAttacks[enemyKing];
+    const Bitboard safe = ~x.occupancy & ~(x.maps.pawn[E] | x.maps.knight[E] | x.maps.bishop[E]);
+    const Bitboard ownRooks = x.pos.pieceBB[Rook | C];
+    const Bitboard enemyQueens = x.pos.pieceBB[Queen | E];
+    ScorePair sum = {0, 0};
+    Bitboard all = 0;
+    int zoneAttackers = 0;
+    for (Bitboard b = ownRooks; b;) {
+        const int s = popSquare(b);
+        const Bitboard a = rookAttacks(s, x.occupancy);
+        all |= a;
+        sum += RookKingDist[distanceClass(s, enemyKing)];
+        zoneAttackers += (a & zone) != 0;
+        if (a & ownRooks) sum += ConnectedRooks;
+        sum += RookMobility[popCount(a & safe)];
+        sum += attackBonus(a & enemyQueens, C);
+        const PawnFileSlot& file = x.entry.fileSlot[squareColumn(s) + 1];
+        if (C == White ? file.whiteRear == 0 : file.blackRear == 7) sum += RookOpen;
+        if (onSeventh(x.pos, s, C)) sum += Rook7th;
     }
-    return sum[White] - sum[Black];
+    x.maps.rook[C] = all;
+    x.kingZoneAttackers[C] += zoneAttackers;
+    return sum;
 }
 
+template <Color C>
 ScorePair queens(Context& x) {
-    ScorePair sum[2] = {};
-    for (Color c : {White, Black}) {
-        const Color e = c ^ 1;
-        const int enemyKing = x.pos.king[e];
-        const Bitboard zone = KingAttacks[enemyKing];
-        const Bitboard safe = ~x.occupancy & ~(x.maps.pawn[e] | x.maps.knight[e] |
-                                               x.maps.bishop[e] | x.maps.rook[e]);
-        for (Bitboard b = x.pos.pieceBB[Queen | c]; b;) {
-            const int s = popSquare(b);
-            const Bitboard a = queenAttacks(s, x.occupancy);
-            sum[c] += QueenKingDist[distanceClass(s, enemyKing)];
-            if (a & zone) x.kingZoneAttackers[c] += 1;
-            sum[c] += QueenMobility[popCount(a & safe)];
-            // Every centre square the queen sees counts, empty or not.
-            sum[c] += popCount(a & Centre[c]) * AttackCenter;
-            if (onSeventh(x.pos, s, c)) sum[c] += Queen7th;
-        }
+    constexpr Color E = C ^ 1;
+    const int enemyKing = x.pos.king[E];
+    const Bitboard zone = KingAttacks[enemyKing];
+    const Bitboard safe = ~x.occupancy & ~(x.maps.pawn[E] | x.maps.knight[E] | x.maps.bishop[E] |
+                                           x.maps.rook[E]);
+    ScorePair sum = {0, 0};
+    int zoneAttackers = 0;
+    for (Bitboard b = x.pos.pieceBB[Queen | C]; b;) {
+        const int s = popSquare(b);
+        const Bitboard a = queenAttacks(s, x.occupancy);
+        sum += QueenKingDist[distanceClass(s, enemyKing)];
+        zoneAttackers += (a & zone) != 0;
+        sum += QueenMobility[popCount(a & safe)];
+        // Every centre square the queen sees counts, empty or not.
+        sum += popCount(a & Centre[C]) * AttackCenter;
+        if (onSeventh(x.pos, s, C)) sum += Queen7th;
     }
-    return sum[White] - sum[Black];
+    x.kingZoneAttackers[C] += zoneAttackers;
+    return sum;
 }
 
 // Pawn cover in front of the king and enemy pawns storming it, over the king's file and its
 // two neighbours; files off the board read as holding no pawn.
+template <Color C>
 ScorePair kingShelter(const Context& x) {
-    ScorePair sum[2] = {};
-    for (Color c : {White, Black}) {
-        const int f = squareColumn(x.pos.king[c]);
-        int shield = 0, storm = 0;
-        for (int slot = f; slot <= f + 2; ++slot) {
-            const PawnFileSlot& file = x.entry.fileSlot[slot];
-            shield += ShieldGrade[c][c == White ? file.whiteRear : file.blackRear];
-            storm += StormGrade[c][c == White ? file.blackRear : file.whiteRear];
-        }
-        shield = std::clamp(shield, 0, 9);
-        storm = std::clamp(storm, 0, 9);
-        sum[c] = KingPawnShield[shield] + KingPawnStorm[storm];
+    const int f = squareColumn(x.pos.king[C]);
+    int shield = 0, storm = 0;
+    for (int slot = f; slot <= f + 2; ++slot) {
+        const PawnFileSlot& file = x.entry.fileSlot[slot];
+        shield += ShieldGrade[C][C == White ? file.whiteRear : file.blackRear];
+        storm += StormGrade[C][C == White ? file.blackRear : file.whiteRear];
     }
-    return sum[White] - sum[Black];
+    shield = std::clamp(shield, 0, 9);
+    storm = std::clamp(storm, 0, 9);
+    return KingPawnShield[shield] + KingPawnStorm[storm];
 }
 
+template <Color C>
 ScorePair combinations(const Position& pos) {
-    ScorePair sum[2] = {};
-    for (Color c : {White, Black}) {
-        const int32_t* count = pos.pieceCount;
-        if (count[Knight | c] >= 2) sum[c] += KnightsPair;
-        if (count[Bishop | c] >= 2) sum[c] += BishopsPair;
-        if (count[Rook | c] >= 2) sum[c] += RooksPair;
-        if (count[Knight | c] >= 1 && count[Queen | c] >= 1) sum[c] += KnightAndQueen;
-        if (count[Bishop | c] >= 1 && count[Rook | c] >= 1) sum[c] += BishopAndRook;
-    }
-    return sum[White] - sum[Black];
+    const int32_t* count = pos.pieceCount;
+    ScorePair sum = {0, 0};
+    if (count[Knight | C] >= 2) sum += KnightsPair;
+    if (count[Bishop | C] >= 2) sum += BishopsPair;
+    if (count[Rook | C] >= 2) sum += RooksPair;
+    if (count[Knight | C] >= 1 && count[Queen | C] >= 1) sum += KnightAndQueen;
+    if (count[Bishop | C] >= 1 && count[Rook | C] >= 1) sum += BishopAndRook;
+    return sum;
 }
 
 template <bool Traced>
@@ -243,16 +241,16 @@ int evaluateSteps(AttackMaps& maps, Position& pos, EvalTrace* trace) {
     add(StepPawnStructure, pawns.score);
 
     Context x = {pos, maps, *pawns.entry, occupancy, {0, 0}};
-    add(StepPawnThreats, pawnThreats(x));
+    add(StepPawnThreats, pawnThreats<White>(x) - pawnThreats<Black>(x));
     add(StepOutposts, outposts(x));
     // Knights, bishops, rooks, queens in this order: each excludes from its mobility the
     // squares attacked by the cheaper enemy pieces before it.
-    add(StepKnights, knights(x));
-    add(StepBishops, bishops(x));
-    add(StepRooks, rooks(x));
-    add(StepQueens, queens(x));
-    add(StepKingShelter, kingShelter(x));
-    add(StepCombinations, combinations(pos));
+    add(StepKnights, knights<White>(x) - knights<Black>(x));
+    add(StepBishops, bishops<White>(x) - bishops<Black>(x));
+    add(StepRooks, rooks<White>(x) - rooks<Black>(x));
+    add(StepQueens, queens<White>(x) - queens<Black>(x));
+    add(StepKingShelter, kingShelter<White>(x) - kingShelter<Black>(x));
+    add(StepCombinations, combinations<White>(pos) - combinations<Black>(pos));
 
     // Pieces bearing on the squares around the enemy king, three or more counting alike.
     add(StepKingAttack, AttackKingZone[std::min(x.kingZoneAttackers[White], 3)] -
