@@ -126,6 +126,30 @@ TEST(AlphaBeta, NullMoveReduction) {
     for (const auto& c : cases) EXPECT_EQ(nullMoveReduction(c[0], c[1]), c[2]) << c[0] << " " << c[1];
 }
 
+TEST(AlphaBeta, NullMoveCutsWithTheChildsScore) {
+    // A queen up, at depth 5 (past reverse futility and the shallow futility test), 100
+    // above beta: R = 0 + 4 + 0 and the node returns the null-move child's own score.
+    const char* fen = "4k3/pp6/8/8/8/8/PP6/3QK3 w - - 0 1";
+    freshTable();
+    auto s = searchOn(fen);
+    const int beta = staticEvalOf(*s) - 100;
+    const int score = s->alphaBeta(beta - 1, beta, 5, 2, false, true, false);
+    const uint64_t withNull = s->nodes.load();
+
+    freshTable();
+    auto passed = searchOn(fen);
+    passed->position.makeNull();
+    const int child = -passed->alphaBeta(-beta, -beta + 1, 5 - 4, 3, true, false, false);
+    ASSERT_GE(child, beta);
+    EXPECT_EQ(score, child);
+    EXPECT_EQ(withNull, 1 + passed->nodes.load()) << "nothing but the null move is searched";
+
+    freshTable();
+    auto without = searchOn(fen);
+    EXPECT_GE(without->alphaBeta(beta - 1, beta, 5, 2, true, true, false), beta);
+    EXPECT_GT(without->nodes.load(), withNull);
+}
+
 TEST(AlphaBeta, LateMovePruningAtDepthOne) {
     // Eight quiet moves, none tactical, nothing for Black to capture. With high history the
     // history-futility test stays quiet, so only the late-move count limits the node: 3 quiet
