@@ -32,13 +32,14 @@ Bitboard blackPawnAttacks(Bitboard pawns) {
 
 
 // Everything one colour's pawns score, from that colour's own point of view.
-ScorePair scorePawns(const Position& pos, const PawnEntry& entry, Bitboard occupancy, Color c) {
-    const Color enemy = c ^ 1;
+template <Color C>
+ScorePair scorePawns(const Position& pos, const PawnEntry& entry, Bitboard occupancy) {
+    constexpr Color c = C, enemy = C ^ 1;
     const Bitboard own = pos.pieceBB[Pawn | c];
     const Bitboard enemyPawns = pos.pieceBB[Pawn | enemy];
-    const int flip = c == White ? 0 : 56;
-    const int forward = c == White ? -8 : 8;
-    const Direction ahead = c == White ? North : South;
+    constexpr int flip = c == White ? 0 : 56;
+    constexpr int forward = c == White ? -8 : 8;
+    constexpr Direction ahead = c == White ? North : South;
     ScorePair sum = {0, 0};
 
     for (Bitboard b = entry.passed[c]; b;) {
@@ -145,7 +146,7 @@ PawnEval evaluatePawns(Position& pos, Bitboard occupancy, AttackMaps& maps) {
     const PawnEntry& entry = probePawnEntry(pos);
     maps.pawn[White] = whitePawnAttacks(pos.pieceBB[WhitePawn]);
     maps.pawn[Black] = blackPawnAttacks(pos.pieceBB[BlackPawn]);
-    const ScorePair score = scorePawns(pos, entry, occupancy, White) -
-                            scorePawns(pos, entry, occupancy, Black);
+    const ScorePair score =
+        scorePawns<White>(pos, entry, occupancy) - scorePawns<Black>(pos, entry, occupancy);
     return {score, &entry};
 }
