@@ -186,12 +186,17 @@ TEST(PawnScore, BlockedAndFencedPawns) {
     trial.set("PawnFence", sq("e5"), 100, 0);
     trial.set("PawnBlocked", sq("e3"), 0, 1);
     trial.set("PawnBlocked", sq("e5"), 0, 100);
+    trial.set("PawnFence", sq("e4"), 1000, 0);
+    trial.set("PawnBlocked", sq("e4"), 0, 1000);
     trial.apply();
     const struct {
         const char* fen;
         ScorePair expected;
     } cases[] = {
         {"4k3/8/8/8/4p3/4P3/8/4K3 w - - 0 1", {1 - 100, 1 - 100}},  // e3 rams e4
+        // e4 rams e5: each pawn scores its own e-pawn entry from its own side (e4 for
+        // White, e5 mirrored to e4 for Black), so the two cancel exactly.
+        {"4k3/8/8/4p3/4P3/8/8/4K3 w - - 0 1", {0, 0}},
         {"4k3/8/8/8/4N3/4P3/8/4K3 w - - 0 1", {0, 1}},             // own knight in front
         {"4k3/8/8/8/3p4/4P3/8/4K3 w - - 0 1", {0, 0}},             // diagonal, not in front
         {"4k3/8/8/8/4p3/4N3/8/4K3 w - - 0 1", {0, -100}},          // Black e4 blocked
