@@ -16,15 +16,7 @@ uint64_t perft(Position& pos, int depth) {
     MoveList list;
     generateLegalCandidates(pos, list);
     uint64_t nodes = 0;
-    if (depth == 1) {
-        // Leaves: each legal move counts one; playing it is the legality test.
-        for (uint64_t i = 0; i < list.count; i++) {
-            if (!pos.makeMove(list[i])) continue;
-            pos.unmakeMove();
-            nodes++;
-        }
-        return nodes;
-    }
+    if (depth == 1) return countLegalMoves(pos, list);  // leaves: one per legal move
     for (uint64_t i = 0; i < list.count; i++) {
         if (!pos.makeMove(list[i])) continue;
         nodes += perft(pos, depth - 1);

@@ -8,6 +8,7 @@
 #include "board/attacks.h"
 #include "board/bitops.h"
 #include "board/keys.h"
+#include "board/perft.h"
 #include "eval/tables.h"
 
 const int PhaseWeight[14] = {0, 0, 0, 0, 3, 3, 3, 3, 5, 5, 10, 10, 0, 0};
@@ -178,7 +179,7 @@ bool Position::makeMove(Move m) {
     u.move = m;
 
     fifty++;
-    if (captured) {
+    if (__builtin_expect(captured != 0, 0)) {
         fifty = 0;
         int at = to;
         if (to == ep) at = c == White ? to + 8 : to - 8;
@@ -198,7 +199,7 @@ bool Position::makeMove(Move m) {
     ep = NoSquare;
     if (piece <= BlackPawn) {
         fifty = 0;
-        if (to - from == 16 || from - to == 16) {
+        if ((to ^ from) == 16) {  // a double push: squares 16 apart differ in bit 4 only
             ep = Square((from + to) >> 1);
         } else if (Piece promotion = movePromotion(m)) {
             removePiece(to);
@@ -422,4 +423,14 @@ bool Position::setFen(const std::string& text) {
         if (board[ep] != NoPiece || board[pawnAt] != (Pawn | (side ^ 1))) ep = NoSquare;
     }
     return true;
+}
+
+__attribute__((flatten)) uint64_t countLegalMoves(Position& pos, const MoveList& list) {
+    uint64_t legal = 0;
+    for (uint64_t i = 0; i < list.count; i++) {
+        if (!pos.makeMove(list[i])) continue;
+        pos.unmakeMove();
+        legal++;
+    }
+    return legal;
 }
