@@ -26,7 +26,7 @@ constexpr int FollowUpPruneThreshold[2] = {-2000, -4000};
 // Some move has scored better than being mated within the ply limit.
 constexpr int NotLostBound = -32638;
 
-inline bool hasPieces(const Position& pos) {
+inline bool hasPieces(const Position &pos) {
     for (Color c : {White, Black})
         if (pos.pieces(Knight, c) | pos.pieces(Bishop, c) | pos.pieces(Rook, c) |
             pos.pieces(Queen, c))
@@ -34,11 +34,11 @@ inline bool hasPieces(const Position& pos) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, bool allowPruning,
                       bool isRoot) {
-    Position& pos = position;
+    Position &pos = position;
 
     pvLength[ply] = 0;
     if (ply > selDepth) selDepth = ply;
@@ -77,15 +77,14 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
     }
 
     // Endgame tablebases: an exact win/draw/loss once the position is reset to zero.
-    if (!isRoot && tbMaxPieces > 0 && depth >= 2 && pos.fifty == 0 &&
-        !pos.canCastle(pos.side, 0) && !pos.canCastle(pos.side, 1)) {
+    if (!isRoot && tbMaxPieces > 0 && depth >= 2 && pos.fifty == 0 && !pos.canCastle(pos.side, 0) &&
+        !pos.canCastle(pos.side, 1)) {
         const int pieceCount = popCount(pos.occupancy());
         if (pieceCount < tbMaxPieces || (pieceCount == tbMaxPieces && depth >= probeDepth)) {
             int success = 0;
             const int wdl = probeWdl(tbPositionFrom(pos, 0, true), success);
             if (success != 0) {
-                tbHits.store(tbHits.load(std::memory_order_relaxed) + 1,
-                             std::memory_order_relaxed);
+                tbHits.store(tbHits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
                 int score = 0;
                 Bound bound = BoundExact;
                 if (wdl == -2) {
@@ -127,8 +126,7 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
 
         // Null move: if passing still fails high, a real move surely would. Pawn endings
         // are left out, where passing may be the only thing that does not lose.
-        if (!noNullMove && !pvNode && depth >= 2 && withPieces && staticEval >= beta &&
-            !ttExact) {
+        if (!noNullMove && !pvNode && depth >= 2 && withPieces && staticEval >= beta && !ttExact) {
             const int r = nullMoveReduction(depth, staticEval - beta);
             pos.makeNull();
             moveStack[ply] = NoMove;
@@ -158,13 +156,14 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
     }
 
     // Internal iterative deepening: a PV node without a hash move finds one by a shallow search.
-    if (pvNode && ttMove == NoMove && depth >= 5 && skillLevel.load(std::memory_order_relaxed) == 20) {
+    if (pvNode && ttMove == NoMove && depth >= 5 &&
+        skillLevel.load(std::memory_order_relaxed) == 20) {
         alphaBeta(alpha, beta, depth - 4, ply, noNullMove, false, false);
         if (pvLength[ply] > 0) ttMove = pv[ply][0];
     }
 
     // Move generation and ordering.
-    MoveList& list = moveLists[ply];
+    MoveList &list = moveLists[ply];
     if (inCheck)
         generateEvasions(pos, list);
     else
@@ -184,6 +183,8 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
     bool skipQuiets = false;
     Move quietsTried[MAX_MOVES];
 
+    // The two moves that led here; none at ply 0, which the shallow search of internal
+    // iterative deepening reaches as a non-root node too.
     const Color side = pos.side;
     const Move m1 = ply >= 1 ? moveStack[ply - 1] : NoMove;
     const Move m2 = ply >= 2 ? moveStack[ply - 2] : NoMove;
@@ -210,6 +211,7 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
                     if (staticEval + 90 * depth <= alpha &&
                         h + c + f < HistoryFutilityThreshold[improving])
                         skipQuiets = true;
+                    // Below the horizon (weak skill levels only) the depth-0 limit applies.
                     if (quietCount >= LateMoveCount[improving][std::max(depth, 0)])
                         skipQuiets = true;
                 }
@@ -217,8 +219,7 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
                 // Continuation-history pruning: moves that have failed in this context.
                 if (depth <= CounterPruneDepth[improving] && c < CounterPruneThreshold[improving])
                     continue;
-                if (depth <= FollowUpPruneDepth[improving] &&
-                    f < FollowUpPruneThreshold[improving])
+                if (depth <= FollowUpPruneDepth[improving] && f < FollowUpPruneThreshold[improving])
                     continue;
             }
 

@@ -6,17 +6,19 @@
 #include <cstdlib>
 #include <utility>
 
-const int PieceValue[PieceCodes] = {0,   0,   100,  100,  310,  310,   330,
+const int PieceValue[PieceCodes] = {0,   0,   100, 100,  310,  310,   330,
                                     330, 500, 500, 1000, 1000, 20000, 20000};
 
 namespace {
 
 // Moves history values toward +-16384: the step is 32 b, damped by the value already there.
-inline void applyBonus(int32_t& v, int b) { v += 32 * b - v * std::abs(b) / 512; }
+inline void applyBonus(int32_t &v, int b) {
+    v += 32 * b - v * std::abs(b) / 512;
+}
 
-}  // namespace
+} // namespace
 
-void Search::scoreMoves(MoveList& list, Move ttMove, int ply) {
+void Search::scoreMoves(MoveList &list, Move ttMove, int ply) {
     const Color side = position.side;
     const Move m1 = ply >= 1 ? moveStack[ply - 1] : NoMove;
     const Move m2 = ply >= 2 ? moveStack[ply - 2] : NoMove;
@@ -44,14 +46,15 @@ void Search::scoreMoves(MoveList& list, Move ttMove, int ply) {
     }
 }
 
-Move Search::pickNextMove(MoveList& list, uint64_t i) {
+Move Search::pickNextMove(MoveList &list, uint64_t i) {
     if (i == 0 && list.entries[0].score == TtMoveScore) return list.entries[0].move;
     for (uint64_t j = i + 1; j < list.count; ++j)
-        if (list.entries[j].score > list.entries[i].score) std::swap(list.entries[i], list.entries[j]);
+        if (list.entries[j].score > list.entries[i].score)
+            std::swap(list.entries[i], list.entries[j]);
     return list.entries[i].move;
 }
 
-void Search::updateCutoff(Move m, const Move* quietsTried, int quietCount, int depth, int ply) {
+void Search::updateCutoff(Move m, const Move *quietsTried, int quietCount, int depth, int ply) {
     // Near the root the continuation histories lack their predecessors; only killers learn.
     if (ply > 2) {
         const int bonus = std::min(depth * depth, 400);

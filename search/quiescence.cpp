@@ -7,7 +7,7 @@
 #include "search/transposition.h"
 
 int Search::quiescence(int alpha, int beta, int ply) {
-    Position& pos = position;
+    Position &pos = position;
 
     pvLength[ply] = 0;
     if (ply > selDepth) selDepth = ply;
@@ -42,7 +42,7 @@ int Search::quiescence(int alpha, int beta, int ply) {
         bestScore = standPat;
     }
 
-    MoveList& list = moveLists[ply];
+    MoveList &list = moveLists[ply];
     if (inCheck)
         generateEvasions(pos, list);
     else

@@ -4,15 +4,16 @@
 
 namespace {
 
-constexpr const char* Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr const char *Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 MoveList listOf(std::initializer_list<Move> moves) {
     MoveList list;
-    for (Move m : moves) list.add(m);
+    for (Move m : moves)
+        list.add(m);
     return list;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ScoreMoves, CaptureAndPromotionKeysRankVictimThenAttacker) {
     auto s = searchOn(Start);
@@ -23,11 +24,12 @@ TEST(ScoreMoves, CaptureAndPromotionKeysRankVictimThenAttacker) {
         {encodeMove(36, 27, 0, BlackQueen, WhitePawn), 6000000 + 10 * 1000 - 100},   // PxQ
         {encodeMove(36, 27, 0, BlackPawn, WhiteQueen), 6000000 + 10 * 100 - 1000},   // QxP
         {encodeMove(8, 0, WhiteQueen, 0, WhitePawn), 6000000 + 10 * 1000 - 100},     // a8=Q
-        {encodeMove(9, 0, WhiteKnight, BlackRook, WhitePawn), 6000000 + 8100 - 100},  // bxa8=N
+        {encodeMove(9, 0, WhiteKnight, BlackRook, WhitePawn), 6000000 + 8100 - 100}, // bxa8=N
         {encodeMove(36, 27, 0, BlackPawn, WhiteKing), 6000000 + 1000 - 20000},       // KxP
     };
     MoveList list;
-    for (const Case& c : cases) list.add(c.move);
+    for (const Case &c : cases)
+        list.add(c.move);
     s->scoreMoves(list, NoMove, 0);
     for (uint64_t i = 0; i < list.count; ++i) {
         EXPECT_EQ(list.entries[i].score, cases[i].score) << i;
@@ -53,9 +55,9 @@ TEST(ScoreMoves, HashMoveGoesFirstAndKeepsTheOthersScores) {
 
 TEST(ScoreMoves, QuietMovesAddTheirThreeHistories) {
     auto s = searchOn(Start);
-    const Move quiet = encodeMove(62, 45, 0, 0, WhiteKnight);  // Ng1f3
-    const Move m1 = encodeMove(12, 28, 0, 0, BlackPawn);       // e7e5 at ply - 1
-    const Move m2 = encodeMove(52, 36, 0, 0, WhitePawn);       // e2e4 at ply - 2
+    const Move quiet = encodeMove(62, 45, 0, 0, WhiteKnight); // Ng1f3
+    const Move m1 = encodeMove(12, 28, 0, 0, BlackPawn);      // e7e5 at ply - 1
+    const Move m2 = encodeMove(52, 36, 0, 0, WhitePawn);      // e2e4 at ply - 2
     s->history[White][62][45] = 7;
     s->counterMoveHistory[BlackPawn][28][WhiteKnight][45] = 11;
     s->followUpHistory[WhitePawn][36][WhiteKnight][45] = 13;
@@ -70,7 +72,7 @@ TEST(ScoreMoves, QuietMovesAddTheirThreeHistories) {
     } cases[] = {{3, 700 + 11 + 13}, {2, 700}, {0, 700}};
     // At ply 2 the move at ply - 1 is moveStack[1] (a white pawn move into e4): its entry
     // for the knight is zero, and the follow-up table has no ply - 2 move (moveStack[0] = 0).
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         MoveList list = listOf({quiet});
         s->scoreMoves(list, NoMove, c.ply);
         EXPECT_EQ(list.entries[0].score, c.score) << "ply " << c.ply;
@@ -88,9 +90,11 @@ TEST(PickNextMove, BestFirstEarliestAmongEquals) {
     auto s = searchOn(Start);
     MoveList list = listOf({1, 2, 3, 4, 5});
     const int32_t scores[] = {5, 9, 3, 9, 1};
-    for (int i = 0; i < 5; ++i) list.entries[i].score = scores[i];
+    for (int i = 0; i < 5; ++i)
+        list.entries[i].score = scores[i];
     const Move expected[] = {2, 4, 1, 3, 5};
-    for (uint64_t i = 0; i < 5; ++i) EXPECT_EQ(s->pickNextMove(list, i), expected[i]) << i;
+    for (uint64_t i = 0; i < 5; ++i)
+        EXPECT_EQ(s->pickNextMove(list, i), expected[i]) << i;
 }
 
 TEST(PickNextMove, HashMoveAtTheFrontIsTakenWithoutSelection) {
@@ -120,29 +124,33 @@ TEST(UpdateCutoff, HistoriesGainForTheCutMoveAndLoseForTheOthers) {
     const Move tried[] = {a, b, c};
 
     auto values = [&](Move q) {
-        return std::array<int32_t, 3>{
-            s->history[White][moveFrom(q)][moveTo(q)],
-            s->counterMoveHistory[BlackPawn][28][movePiece(q)][moveTo(q)],
-            s->followUpHistory[WhitePawn][35][movePiece(q)][moveTo(q)]};
+        return std::array<int32_t, 3>{s->history[White][moveFrom(q)][moveTo(q)],
+                                      s->counterMoveHistory[BlackPawn][28][movePiece(q)][moveTo(q)],
+                                      s->followUpHistory[WhitePawn][35][movePiece(q)][moveTo(q)]};
     };
 
     // Depth 4: bonus 16; from zero each entry moves by 32 * 16 = 512.
     s->updateCutoff(c, tried, 3, 4, 5);
-    for (int32_t v : values(c)) EXPECT_EQ(v, 512);
+    for (int32_t v : values(c))
+        EXPECT_EQ(v, 512);
     for (Move q : {a, b})
-        for (int32_t v : values(q)) EXPECT_EQ(v, -512);
+        for (int32_t v : values(q))
+            EXPECT_EQ(v, -512);
     EXPECT_EQ(s->killers[5][0], c);
 
     // Again: the step is damped by the value already there, truncating toward zero.
     s->updateCutoff(c, tried, 3, 4, 5);
-    for (int32_t v : values(c)) EXPECT_EQ(v, 512 + 512 - 16);
+    for (int32_t v : values(c))
+        EXPECT_EQ(v, 512 + 512 - 16);
     for (Move q : {a, b})
-        for (int32_t v : values(q)) EXPECT_EQ(v, -512 - 512 + 16);
+        for (int32_t v : values(q))
+            EXPECT_EQ(v, -512 - 512 + 16);
     EXPECT_EQ(s->killers[5][0], c);
     EXPECT_EQ(s->killers[5][1], NoMove) << "the same killer does not fill both slots";
 
     // Depth 30 caps the bonus at 400; repeated cut-offs stay within +-16384.
-    for (int k = 0; k < 2000; ++k) s->updateCutoff(c, tried, 3, 30, 5);
+    for (int k = 0; k < 2000; ++k)
+        s->updateCutoff(c, tried, 3, 30, 5);
     for (int32_t v : values(c)) {
         EXPECT_LE(v, 16384);
         EXPECT_GT(v, 16000);

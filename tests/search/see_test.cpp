@@ -5,24 +5,26 @@
 
 TEST(SeeMove, ExchangeValues) {
     struct Case {
-        const char* fen;
-        const char* move;
+        const char *fen;
+        const char *move;
         int value;
-        const char* why;
+        const char *why;
     } cases[] = {
         {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 310, "pawn takes an undefended knight"},
         {"4k3/8/2p5/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", -210, "knight takes a pawn-defended pawn"},
-        {"4k3/8/2p5/8/8/4N3/8/4K3 w - - 0 1", "e3d5", -310, "quiet knight move onto a pawn's reach"},
+        {"4k3/8/2p5/8/8/4N3/8/4K3 w - - 0 1", "e3d5", -310,
+         "quiet knight move onto a pawn's reach"},
         {"4k3/8/8/8/8/4N3/8/4K3 w - - 0 1", "e3d5", 0, "quiet move to a safe square"},
         {"4k3/4r3/8/4p3/8/8/4R3/4R1K1 w - - 0 1", "e2e5", 100, "the rook behind joins in"},
-        {"3qk3/8/2p5/3p4/8/4N3/8/3RK3 w - - 0 1", "e3d5", -210, "the pawn recaptures, not the queen"},
+        {"3qk3/8/2p5/3p4/8/4N3/8/3RK3 w - - 0 1", "e3d5", -210,
+         "the pawn recaptures, not the queen"},
         {"r6k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", -100, "promotion onto an attacked square"},
         {"7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", 900, "safe promotion gains queen minus pawn"},
         {"3rk3/8/8/3pP3/8/8/8/3RK3 w - d6 0 1", "e5d6", 0,
          "en passant: the captured pawn still blocks the file"},
         {"4k3/8/8/8/3p4/2P5/8/4K3 b - - 0 1", "d4c3", 100, "black pawn takes"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         auto s = searchOn(c.fen);
         EXPECT_EQ(s->seeMove(moveOf(*s, c.move)), c.value) << c.why << ": " << c.fen;
     }
