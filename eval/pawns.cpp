@@ -30,7 +30,6 @@ Bitboard blackPawnAttacks(Bitboard pawns) {
     return ((pawns >> 9) & ~FileA) | ((pawns >> 7) & ~FileH);
 }
 
-
 // Everything one colour's pawns score, from that colour's own point of view.
 template <Color C>
 ScorePair scorePawns(const Position& pos, const PawnEntry& entry, Bitboard occupancy) {
