@@ -270,6 +270,11 @@ TEST(Position, UnmakeOnEmptyStackChangesNothing) {
     EXPECT_TRUE(Snapshot(pos) == before);
     pos.unmakeNull();
     EXPECT_TRUE(Snapshot(pos) == before);
+
+    // A pass on top of the stack taken back with unmakeMove is taken back as a pass.
+    pos.makeNull();
+    pos.unmakeMove();
+    EXPECT_TRUE(Snapshot(pos) == before);
 }
 
 TEST(Position, DoublePushSetsEnPassantSquare) {
