@@ -1,5 +1,7 @@
 // The node procedures: terminal scores, cut-offs at entry, quiescence rules, late-move
 // pruning counts, and mates and combinations found at modest depth.
+#include <vector>
+
 #include "board/movegen.h"
 #include "search/alphabeta.h"
 #include "search_helpers.h"
@@ -156,23 +158,48 @@ TEST(AlphaBeta, NullMoveCutsWithTheChildsScore) {
 }
 
 TEST(AlphaBeta, LateMovePruningAtDepthOne) {
-    // Eight quiet moves, none tactical, nothing for Black to capture. With high history the
+    // Nine quiet moves, none tactical, nothing for Black to capture. With high history the
     // history-futility test stays quiet, so only the late-move count limits the node: 3 quiet
     // moves (5 when improving) are made before the flag, and the move that sets it is searched.
+    // A helper thread's object trades the first and last moves at depth 1, so with all
+    // ordering scores equal it searches the last generated move first; here that is Kc1-d2,
+    // the best of the nine, which the main object never reaches.
+    const char *fen = "7k/8/8/8/8/8/PPP5/2K5 w - - 0 1";
+    auto probe = searchOn(fen);
+    MoveList generated;
+    generateAll(probe->position, generated);
+    ASSERT_EQ(generated.count, 9u);
+    int childScore[9];
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_TRUE(probe->position.makeMove(generated[i]));
+        childScore[i] = -staticEvalOf(*probe); // Black stands pat: nothing to capture
+        probe->position.unmakeMove();
+    }
+
     struct Case {
-        bool improving;
-        uint64_t children;
-    } cases[] = {{false, 4}, {true, 6}};
+        bool improving, worker;
+        std::vector<int> searched; // indices into the generated list
+    } cases[] = {
+        {false, false, {0, 1, 2, 3}},
+        {true, false, {0, 1, 2, 3, 4, 5}},
+        {false, true, {8, 1, 2, 3}},
+        {true, true, {8, 1, 2, 3, 4, 5}},
+    };
     for (const Case &c : cases) {
         freshTable();
-        auto s = searchOn("7k/8/8/8/8/8/PPP5/1K6 w - - 0 1");
+        auto s = searchOn(fen);
+        s->isMain = !c.worker;
         for (auto &row : s->history[White])
             for (int32_t &v : row)
                 v = 16000;
         s->evalStack[0] = c.improving ? -32000 : 32000;
         const int score = s->alphaBeta(30000, 30001, 1, 2, true, false, false);
-        EXPECT_LE(score, 30000);
-        EXPECT_EQ(s->nodes.load(), 1 + c.children) << (c.improving ? "improving" : "not improving");
+        int expected = -MateValue;
+        for (int i : c.searched)
+            expected = std::max(expected, childScore[i]);
+        EXPECT_EQ(score, expected) << "improving " << c.improving << ", worker " << c.worker;
+        EXPECT_EQ(s->nodes.load(), 1 + c.searched.size())
+            << "improving " << c.improving << ", worker " << c.worker;
     }
 }
 
