@@ -1,6 +1,7 @@
 // The UCI command loop and the handlers that hand work to the search threads.
 #include "engine/commands.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -58,6 +59,24 @@ size_t findToken(const std::vector<std::string>& tokens, size_t from, const char
 }
 
 }  // namespace
+
+void waitForSearchEnd(Search& main) {
+    // A position, a new game or an option that arrives during a search (the protocol forbids
+    // it) ends that search first, as isready does; it prints its bestmove as after stop.
+    if (main.searchRequest.load() != 0) {
+        for (uint32_t k = 0; k < main.workerCount; ++k) {
+            main.workers[k]->abortSearch.store(true, Relaxed);
+            main.workers[k]->raiseFlags(StopByLimit);
+        }
+        main.raiseFlags(StopRequested);
+    }
+    // Each search thread releases its mutex when its search is over. Taking them in turn
+    // orders everything those searches did before what the caller is about to change.
+    { std::lock_guard<std::mutex> lock(main.mutex); }
+    for (uint32_t k = 0; k < main.workerCount; ++k) {
+        std::lock_guard<std::mutex> lock(main.workers[k]->mutex);
+    }
+}
 
 Command recognizeCommand(const std::string& line) {
     for (const CommandWord& entry : CommandWords)
@@ -155,23 +174,30 @@ bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, Sea
 }
 
 void goCommand(Search& main, const std::vector<std::string>& tokens) {
+    // The lock waits for a search that is still ending; only then is the side to move, and
+    // everything else the search thread touched, ours to read.
+    std::unique_lock<std::mutex> lock(main.mutex);
     if (!parseGoLimits(tokens, main.position.side == White, pendingLimits)) {
+        lock.unlock();
         sendLine("Fatal error: invalid parameters for go command");
         return;
     }
     transTable.age.fetch_add(1, Relaxed);
-    const bool ponder = tokens.size() > 1 && tokens[1] == "ponder";
-    // Written once, before the search thread exists, so that it never races with a search.
-    if (!main.isMain) main.isMain = true;
-    {
-        std::lock_guard<std::mutex> lock(main.mutex);  // waits for a search still ending
-        main.limits.set(pendingLimits);
-        startedLimits = pendingLimits;
-        main.searchRequest.store(1, Relaxed);
-        main.ponderRequest = ponder;
-    }
+    main.isMain = true;
+    main.limits.set(pendingLimits);
+    startedLimits = pendingLimits;
+    main.searchRequest.store(1, Relaxed);
+    main.ponderRequest = tokens.size() > 1 && tokens[1] == "ponder";
+    main.flags.store(0);  // the search marks its start by setting its mode bit
+    lock.unlock();
     main.wakeCondition.notify_one();
     if (!main.searchThread.joinable()) main.searchThread = std::thread(threadLoop, &main);
+
+    // Do not read the next command before the search has begun: a stop or ponderhit that
+    // came before its start would be overwritten by it and lost.
+    const uint32_t start = getTickCount();
+    while (main.flags.load() == 0 && getTickCount() - start < 2000)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
 void positionCommand(Search& main, const std::vector<std::string>& tokens) {
@@ -179,6 +205,7 @@ void positionCommand(Search& main, const std::vector<std::string>& tokens) {
         sendLine("Fatal error: invalid parameters for position command");
         return;
     }
+    waitForSearchEnd(main);
     size_t movesAt;
     if (tokens[1] == "fen") {
         movesAt = findToken(tokens, 2, "moves");
@@ -242,6 +269,7 @@ void ponderHitCommand(Search& main) {
 }
 
 void newGame(Search& main) {
+    waitForSearchEnd(main);
     main.position.setStart();
     transTable.clear(int(main.workerCount) + 1);
     transTable.age.store(0, Relaxed);
@@ -260,7 +288,9 @@ void executeLine(Search& main, const std::string& line) {
         case Command::Quit: endProcess(0);
         case Command::NewGame: newGame(main); break;
         case Command::Uci: uciCommand(); break;
-        case Command::Tune: tuneCommand();
+        case Command::Tune:
+            waitForSearchEnd(main);  // the tuner rewrites the evaluation tables
+            tuneCommand();
         case Command::Eval: break;
         case Command::None: break;
     }

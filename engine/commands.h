@@ -49,6 +49,10 @@ void sendLine(const std::string& text);
 // Fills `limits` from the go tokens; false when a keyword lacks its value.
 bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, SearchLimits& limits);
 
+// Ends a running search (as isready does) and waits until every search thread is idle, so
+// that positions, tables and workers can be changed safely.
+void waitForSearchEnd(Search& main);
+
 void goCommand(Search& main, const std::vector<std::string>& tokens);
 void positionCommand(Search& main, const std::vector<std::string>& tokens);
 void applyMoveAllThreads(Search& main, Move move);

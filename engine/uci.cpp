@@ -57,6 +57,7 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
     }
     const std::string& value = tokens[valueIndex];
     const int32_t number = parseInteger(value);
+    waitForSearchEnd(main);
 
     if (name == "Hash") {
         // Megabytes fit a 32-bit value, so the byte count cannot overflow.

@@ -95,6 +95,19 @@ TEST_F(Session, InfiniteRunsUntilStop) {
     EXPECT_EQ(search("go depth 2").size(), 3u);
 }
 
+TEST_F(Session, StopOrPonderhitRightAfterGoIsNotLost) {
+    // Sent in one piece, so that the command arrives before the search thread is under way.
+    engine.send("position startpos");
+    engine.sendRaw("go infinite\nstop\n");
+    Lines lines = engine.readUntil("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove "));
+    engine.sendRaw("go ponder wtime 500 btime 500\nponderhit\n");
+    lines = engine.readUntil("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove "));
+}
+
 TEST_F(Session, IsreadyDuringASearchAnswersAfterBestmove) {
     engine.send("setoption name Threads value 3");
     engine.send("position startpos");
@@ -199,6 +212,20 @@ TEST_F(Session, ThreadsUpAndDownDuringASession) {
     }
     engine.send("isready");
     EXPECT_EQ(engine.readUntil("readyok"), Lines{"readyok"});
+}
+
+TEST_F(Session, PositionDuringASearchEndsItFirst) {
+    // Outside the protocol: the search is ended as by stop, then the position is set.
+    engine.send("position startpos");
+    engine.send("go infinite");
+    ASSERT_FALSE(engine.readUntil("info depth 2").empty());
+    engine.send("position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1");
+    Lines lines = engine.readUntil("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove "));
+    lines = search("go depth 5");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(startsWith(lines[0], "bestmove h1g2")) << lines[0];
 }
 
 TEST_F(Session, NewGameSearchesTheStartPosition) {
