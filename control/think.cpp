@@ -49,6 +49,10 @@ int workerRootDepth(int threadIndex, int nominalDepth) {
     return nominalDepth;
 }
 
+uint64_t nodeRate(uint64_t nodes, uint32_t elapsed) {
+    return elapsed > 1000 ? nodes * 1000 / elapsed : 0;
+}
+
 int maxDepthForSkill(int skillLevel) {
     return skillLevel == 20 ? MAX_PLY : skillLevel * MAX_PLY / 20;
 }
@@ -181,8 +185,10 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             }
             printInfo(rootDepth, selDepth, score, pv[0], pvLength[0], bestMove, totalNodes,
                       totalHits, nps, getTickCount() - searchStart.load(Relaxed));
+            // Printed with the next iteration's line. A ponderhit restarts the clock; the
+            // rate measured before it stands until a second has passed again.
             uint32_t elapsed = getTickCount() - searchStart.load(Relaxed);
-            if (elapsed > 1000) nps = totalNodes * 1000 / elapsed;
+            if (elapsed > 1000) nps = nodeRate(totalNodes, elapsed);
         }
 
         if (iterationLimitReached(*this)) break;

@@ -1,5 +1,6 @@
 // Pieces of the iterative-deepening driver that are worth naming on their own.
 #pragma once
+#include <cstdint>
 
 // The root window of one iteration and how far it reaches around the expected score.
 struct AspirationWindow {
@@ -20,6 +21,10 @@ bool widenWindow(AspirationWindow& window, int score);
 // some workers always run ahead, so that their table entries are ready when the main thread
 // gets there.
 int workerRootDepth(int threadIndex, int nominalDepth);
+
+// Nodes per second for the info lines: 0 (not printed) until more than a second has passed,
+// so that early lines do not show rates measured over a few milliseconds.
+uint64_t nodeRate(uint64_t nodes, uint32_t elapsed);
 
 // No iteration reaches this depth at the given skill level (128 at full strength).
 int maxDepthForSkill(int skillLevel);

@@ -98,6 +98,13 @@ TEST(WorkerDepths, SkipTable) {
     EXPECT_EQ(depthsOfWorker(20, 3), (std::vector<int>{3, 6, 9}));  // index 4 again
 }
 
+TEST(NodeRate, OnlyAfterOneSecond) {
+    EXPECT_EQ(nodeRate(5000000, 0), 0u);
+    EXPECT_EQ(nodeRate(5000000, 1000), 0u);  // a line at exactly one second still has none
+    EXPECT_EQ(nodeRate(5000000, 1001), 4995004u);
+    EXPECT_EQ(nodeRate(3000000000ull, 2000), 1500000000u);  // 64-bit products
+}
+
 TEST(SkillDepth, Levels) {
     const int levels[][2] = {{20, 128}, {19, 121}, {10, 64}, {1, 6}, {0, 0}, {3, 19}};
     for (const auto& l : levels)
