@@ -1,5 +1,6 @@
 // Position: FEN reading, incremental state, make/unmake, castling, en passant, repetitions.
 #include <cstring>
+#include <random>
 
 #include "board/attacks.h"
 #include "board/keys.h"
@@ -488,6 +489,57 @@ TEST(Position, PawnTableIsOwnedAndCleared) {
     EXPECT_EQ(pos.pawnTable[77].entryKey, 1234u);  // FEN reading leaves the cache alone
     pos.clearPawnTable();
     EXPECT_EQ(pos.pawnTable[77].entryKey, 0u);
+}
+
+TEST(Position, MutatedFenTextIsRejectedOrPlayable) {
+    // Random edits of valid texts: each is either refused or gives a position whose
+    // state is consistent and on which every generated move makes and unmakes cleanly.
+    const std::string seeds[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+    };
+    const std::string alphabet = "pnbrqkPNBRQK0123456789/ -wbacdefghx";
+    std::mt19937 rng(2024);
+    int accepted = 0;
+    Position pos;
+    for (int i = 0; i < 3000; i++) {
+        std::string text = seeds[rng() % 4];
+        for (int edits = 1 + int(rng() % 3); edits > 0; edits--) {
+            size_t at = rng() % text.size();
+            char ch = alphabet[rng() % alphabet.size()];
+            switch (rng() % 3) {
+            case 0: text[at] = ch; break;
+            case 1: text.insert(text.begin() + long(at), ch); break;
+            default: text.erase(at, 1); break;
+            }
+        }
+        testing::internal::CaptureStdout();
+        bool ok = pos.setFen(text);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (!ok) {
+            ASSERT_EQ(out, "Invalid fen " + text + "\n");
+            continue;
+        }
+        accepted++;
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(out.empty());
+        expectConsistent(pos);
+        ASSERT_LT(pos.king[White], 64);
+        ASSERT_LT(pos.king[Black], 64);
+        MoveList list;
+        generateAll(pos, list);
+        Snapshot before(pos);
+        for (uint64_t j = 0; j < list.count; j++) {
+            if (pos.makeMove(list[j])) {
+                expectConsistent(pos);
+                pos.unmakeMove();
+            }
+            ASSERT_TRUE(Snapshot(pos) == before) << moveToUci(list[j]);
+        }
+    }
+    EXPECT_GT(accepted, 300);
 }
 
 }  // namespace
