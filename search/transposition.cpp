@@ -82,6 +82,8 @@ void TransTable::store(uint64_t key, Move move, int score, int depth, Bound boun
 
 bool TransTable::resize(int64_t megabytes, int threads) {
     if (megabytes <= 0) return false;
+    // A size whose byte count does not fit in 64 bits cannot be had either.
+    if (uint64_t(megabytes) > UINT64_MAX / (65536 * sizeof(TransEntry))) return false;
     delete[] entries;
     entries = nullptr;
     entryCount = uint64_t(megabytes) * 65536;

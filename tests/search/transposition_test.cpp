@@ -25,7 +25,7 @@ TEST(TransTableSize, MegabytesGiveEntriesAndZeroIsRefused) {
     EXPECT_EQ(table.entryCount, 65536u);
     TransEntry *before = table.entries;
     table.store(Key, CastleWord, 17, 3, BoundExact, 0);
-    for (int64_t mb : {0, -1}) {
+    for (int64_t mb : {int64_t(0), int64_t(-1), int64_t(1) << 48}) { // 2^48 MB wraps to 0 bytes
         EXPECT_FALSE(table.resize(mb, 1)) << mb;
         EXPECT_EQ(table.entries, before);
         EXPECT_EQ(table.entryCount, 65536u);
