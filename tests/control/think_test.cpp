@@ -247,6 +247,22 @@ TEST_F(Think, StoppedBeforeFirstIterationAnswersLegalMove) {
     EXPECT_TRUE(legalAnswer(s->position, lines[0])) << lines[0];
 }
 
+TEST_F(Think, NodeLimitStopsPartWay) {
+    auto s = mainSearchOn(Middlegame);
+    OutputCapture out;
+    SearchLimits l;
+    l.nodeLimit = 30000;
+    l.hardLimit = 0;  // a node-limited search never looks at the clock
+    s->think(l, 1, false);
+    std::vector<std::string> lines = out.lines();
+    ASSERT_GE(lines.size(), 2u) << out.text();
+    EXPECT_GE(countPrefix(lines, "info depth "), 2) << out.text();
+    EXPECT_TRUE(legalAnswer(s->position, lines.back())) << lines.back();
+    // The node rule is tested at every node: the search ends right at the limit.
+    EXPECT_GE(s->nodes.load(), 30000u);
+    EXPECT_LT(s->nodes.load(), 30010u);
+}
+
 TEST_F(Think, ZeroClockBudgetStillSearchesDepthOne) {
     auto s = mainSearchOn(Middlegame);
     OutputCapture out;
