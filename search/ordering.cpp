@@ -48,10 +48,19 @@ void Search::scoreMoves(MoveList &list, Move ttMove, int ply) {
 
 Move Search::pickNextMove(MoveList &list, uint64_t i) {
     if (i == 0 && list.entries[0].score == TtMoveScore) return list.entries[0].move;
-    for (uint64_t j = i + 1; j < list.count; ++j)
-        if (list.entries[j].score > list.entries[i].score)
-            std::swap(list.entries[i], list.entries[j]);
-    return list.entries[i].move;
+    // Each entry that beats the running best trades places with it; the running best is
+    // kept in a local and written back to entry i at the end, which gives the same order.
+    MoveEntry *entries = list.entries;
+    MoveEntry best = entries[i];
+    for (uint64_t j = i + 1; j < list.count; ++j) {
+        if (entries[j].score > best.score) {
+            const MoveEntry beaten = best;
+            best = entries[j];
+            entries[j] = beaten;
+        }
+    }
+    entries[i] = best;
+    return best.move;
 }
 
 void Search::updateCutoff(Move m, const Move *quietsTried, int quietCount, int depth, int ply) {
