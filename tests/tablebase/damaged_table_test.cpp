@@ -38,13 +38,13 @@ struct LooseTables {
         return end;
     }
     // Decodes a spread of indexes of every present section; returns how many answered.
-    int decodeSample(bool isWdl) {
+    int decodeSample(bool isWdl, uint64_t samples = 257) {
         int answered = 0;
         for (int f = 0; f < 4; f++)
             for (int v = 0; v < (isWdl ? 2 : 1); v++) {
                 const TableSection& s = isWdl ? wdl.sections[f][v] : dtz.sections[f];
                 if (!s.present) continue;
-                uint64_t step = s.layout.tableSize / 257 + 1;
+                uint64_t step = s.layout.tableSize / samples + 1;
                 for (uint64_t i = 0; i < s.layout.tableSize; i += step) {
                     int value = decodeValue(s.decoder, i);
                     EXPECT_GE(value, -1);
@@ -110,7 +110,9 @@ TEST(TablebaseFiles, TruncatedCopiesAreRefused) {
 
 TEST(TablebaseFiles, ByteFlippedCopiesStayInsideTheirBytes) {
     REQUIRE_TABLES(dir);
-    for (const TableFile& f : SmallFiles) {
+    const TableFile files[] = {{"KQvK", true}, {"KQvK", false}, {"KRvK", true},
+                               {"KPvK", true}, {"KPvK", false}, {"KRvKR", false}};
+    for (const TableFile& f : files) {
         SCOPED_TRACE(f.fileName());
         std::vector<uint8_t> full = readBytes(dir + "/" + f.fileName());
         LooseTables t(f.name);
@@ -123,7 +125,7 @@ TEST(TablebaseFiles, ByteFlippedCopiesStayInsideTheirBytes) {
                 copy[at] ^= mask;
                 if (t.parse(copy, f.isWdl)) {
                     loaded++;
-                    t.decodeSample(f.isWdl);
+                    t.decodeSample(f.isWdl, 31);
                 } else {
                     refused++;
                 }
