@@ -81,12 +81,16 @@ TEST(Workers, SearchWithWorkers) {
         EXPECT_GT(s->workers[k]->nodes.load(), 0u) << k;
         EXPECT_TRUE(s->workers[k]->abortSearch.load());
     }
-    // The info lines add the workers' nodes to the main thread's.
+    // The info lines count the main thread's nodes and whatever the workers have done so far
+    // (which may still be nothing on a short search: they start when the scheduler lets them).
     std::string last = lines[4];
     size_t at = last.find(" nodes ");
     ASSERT_NE(at, std::string::npos);
     uint64_t printed = std::stoull(last.substr(at + 7));
-    EXPECT_GT(printed, s->nodes.load());
+    EXPECT_GE(printed, s->nodes.load());
+    uint64_t all = s->nodes.load();
+    for (uint32_t k = 0; k < 3; ++k) all += s->workers[k]->nodes.load();
+    EXPECT_LE(printed, all);
 
     // A second search reuses the sleeping workers.
     OutputCapture again;
