@@ -51,17 +51,24 @@ void computeTimeBudget(SearchLimits& limits) {
     // When ahead on the clock, spend a tenth of the lead on top.
     uint32_t bonus = limits.myTime > limits.oppTime ? (limits.myTime - limits.oppTime) / 10 : 0;
 
+    // The increment is credited only after the move, so the hard limit must fit in the time
+    // on the clock now. The increment-heavy terms can exceed it when the clock runs low
+    // (say 400 ms left with a 1 s increment); a known clock caps them. A clock of 0 means the
+    // go command gave none, and then the increment alone sets the budget.
+    auto fitClock = [&](uint32_t hard) {
+        return limits.myTime != 0 ? std::min(hard, limits.myTime) : hard;
+    };
     if (limits.movesToGo != 0) {
         uint32_t x = limits.increment / 2 + limits.myTime / limits.movesToGo + bonus;
         if (limits.movesToGo == 1) {
-            limits.hardLimit = x / 2;
+            limits.hardLimit = fitClock(x / 2);
         } else {
             x = uint32_t(double(x) * 1.5);
             limits.hardLimit = std::min(limits.myTime, x);
         }
         limits.softLimit = limits.hardLimit / 2;
     } else {
-        limits.hardLimit = limits.increment / 2 + bonus + limits.myTime / 10;
+        limits.hardLimit = fitClock(limits.increment / 2 + bonus + limits.myTime / 10);
         limits.softLimit = limits.hardLimit / 4;
     }
 }

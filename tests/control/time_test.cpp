@@ -30,8 +30,12 @@ TEST(TimeBudget, WorkedValues) {
         {0, 0, 1000, 0, 125, 500},
         {0, 0, 0, 0, 0, 0},
         {100, 100, 0, 0, 2, 10},
-        // Moves to go 1 is not clamped to the clock: half the clock plus half the increment.
-        {1000, 1000, 4000, 1, 725, 1450},
+        // Moves to go 1: half the clock plus half the increment...
+        {20000, 20000, 4000, 1, 5475, 10950},
+        // ...but never more than the clock holds now (the increment comes after the move).
+        {1000, 1000, 4000, 1, 450, 900},
+        {150, 150, 1000, 0, 37, 150},
+        {400, 400, 1000, 0, 75, 300},
         // Far behind on the clock: no bonus; with many moves to go the clock caps nothing here.
         {1000, 50000, 0, 2, 337, 675},
     };
