@@ -100,7 +100,6 @@ void registerTable(const std::string& name) {
 // Offers every material of up to six pieces, in the fixed order of name patterns.
 void registerAllNames() {
     auto letter = [](int i) { return PieceLetters[i]; };
-    std::string n;
     for (int i = 1; i < 6; i++) registerTable(std::string("K") + letter(i) + "vK");
     for (int i = 1; i < 6; i++)
         for (int j = i; j < 6; j++)

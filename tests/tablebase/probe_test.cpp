@@ -292,6 +292,7 @@ TEST_F(TablesLoaded, FivePieceTablesAgreeWithTheirChildren) {
         {BlackKing, BlackRook, BlackPawn, WhiteKing, WhiteRook},  // colours reversed
     };
     std::mt19937 rng(20261222);
+    int cursed = 0;
     for (const auto& material : materials) {
         int checked = 0, decisive = 0;
         for (int tries = 0; checked < 150 && tries < 5000; tries++) {
@@ -305,6 +306,7 @@ TEST_F(TablesLoaded, FivePieceTablesAgreeWithTheirChildren) {
             TbMoveList list;
             tbAllMoves(pos, list);
             int best = -3, legal = 0;
+            int childDistance = 0;  // the best distance after a non-zeroing move
             TbPosition child;
             for (int i = 0; i < list.count; i++) {
                 if (!tbDoMove(child, pos, list.moves[i])) continue;
@@ -312,13 +314,29 @@ TEST_F(TablesLoaded, FivePieceTablesAgreeWithTheirChildren) {
                 int v = probeWdl(child, success);
                 ASSERT_NE(success, 0);
                 best = std::max(best, -sign(v));
+                if (child.rule50 == 0) continue;
+                int d = -probeDtz(child, success);
+                ASSERT_NE(success, 0);
+                if (wdl == 2 && d > 0) childDistance = childDistance ? std::min(childDistance, d) : d;
+                if (wdl == -2 && d < 0) childDistance = std::min(childDistance, d);
             }
             if (legal == 0) continue;  // mate or stalemate: the tables do not cover it
             EXPECT_EQ(sign(wdl), best) << "wdl " << wdl;
-            // The root's choice keeps the result class.
+            // The root's choice keeps the result class; DTZ beyond 100 exactly for the results
+            // the fifty-move rule turns into draws.
             int dtz;
             TbMove m = rootProbe(pos, dtz);
             EXPECT_EQ(sign(dtz), sign(wdl));
+            if (wdl != 0) {
+                EXPECT_EQ(std::abs(dtz) > 100, std::abs(wdl) == 1) << "wdl " << wdl << " dtz " << dtz;
+            }
+            cursed += std::abs(wdl) == 1;
+            // Without a zeroing move at once, the distance is one ply more than the best
+            // child's (give or take the one ply of move-resolution tables).
+            if (std::abs(wdl) == 2 && std::abs(dtz) > 1 && childDistance != 0) {
+                EXPECT_LE(std::abs(std::abs(dtz) - std::abs(childDistance) - 1), 1)
+                    << "dtz " << dtz << " best child " << childDistance;
+            }
             if (m != 0 && m != TbRootLost && m != TbRootDrawn) {
                 ASSERT_TRUE(tbDoMove(child, pos, m));
                 EXPECT_EQ(-sign(probeWdl(child, success)), sign(wdl)) << tbMoveText(m);
@@ -329,6 +347,7 @@ TEST_F(TablesLoaded, FivePieceTablesAgreeWithTheirChildren) {
         EXPECT_EQ(checked, 150);
         EXPECT_GT(decisive, 0);
     }
+    EXPECT_GT(cursed, 0);  // KNNvKP holds cursed wins and blessed losses
 }
 
 TEST_F(TablesLoaded, ThreadsLoadingTablesAtOnceAgree) {
