@@ -154,6 +154,7 @@ bool setupPieceIndex(IndexLayout& layout, int pieceTotal, int encType, int order
             f *= encType == 0 ? LeadingThree : LeadingKings;
             placedLeading = true;
         } else {
+            if (i >= pieceTotal) return false;  // the order names a group beyond the last
             int g = layout.groupSize[i];
             layout.factor[i] = f;
             f *= groupChoose(free, g);
@@ -191,6 +192,7 @@ bool setupPawnIndex(IndexLayout& layout, int pieceTotal, const uint8_t pawns[2],
             f *= groupChoose(48 - lead, second);
             placedSecond = true;
         } else {
+            if (i >= pieceTotal) return false;
             int g = layout.groupSize[i];
             layout.factor[i] = f;
             f *= groupChoose(free, g);

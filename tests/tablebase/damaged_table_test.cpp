@@ -80,6 +80,10 @@ TEST(TablebaseFiles, EveryReferenceFileLoads) {
         std::vector<uint8_t> bytes = readBytes(item.path().string());
         ASSERT_TRUE(t.parse(bytes, ext == ".rtbw"));
         EXPECT_GT(t.decodeSample(ext == ".rtbw"), 0);
+        if (file == "KQvK.rtbw") {  // both variants of the three-piece table
+            EXPECT_EQ(t.wdl.sections[0][0].layout.tableSize, 31332u);
+            EXPECT_EQ(t.wdl.sections[0][1].layout.tableSize, 31332u);
+        }
         files++;
     }
     EXPECT_EQ(files, 102);

@@ -85,9 +85,11 @@ TEST_F(IndexTables, SymmetryTables) {
 }
 
 TEST_F(IndexTables, TableSizes) {
-    // KQvK: three unique pieces, one group each, for either order.
-    for (int order = 0; order < 1; order++)
-        EXPECT_EQ(pieceLayout({0x6, 0x5, 0xE}, 0, order).tableSize, 31332u);
+    // KQvK: three unique pieces make the one leading group; no other order exists.
+    EXPECT_EQ(pieceLayout({0x6, 0x5, 0xE}, 0, 0).tableSize, 31332u);
+    IndexLayout beyond{};
+    beyond.pieces[0] = 0x6, beyond.pieces[1] = 0x5, beyond.pieces[2] = 0xE;
+    EXPECT_FALSE(setupPieceIndex(beyond, 3, 0, 1));
     // KRRvK with the kings leading: a pair of rooks on the 62 squares left.
     IndexLayout krr = pieceLayout({0x6, 0xE, 0x4, 0x4}, 2, 0);
     EXPECT_EQ(krr.tableSize, 462u * 1891u);
