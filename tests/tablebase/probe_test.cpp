@@ -382,3 +382,28 @@ TEST_F(TablesLoaded, ThreadsLoadingTablesAtOnceAgree) {
         EXPECT_EQ(r, expected);
     }
 }
+
+TEST(TablebaseProbe, MissingDtzFileFailsOnlyTheDtzProbe) {
+    REQUIRE_TABLES(dir);
+    TempDir tmp;
+    tmp.link(dir + "/KQvK.rtbw", "KQvK.rtbw");
+    initQuietly(tmp.path);
+    const std::string fen = "8/8/8/8/8/2k5/8/K6Q w - - 0 1";
+    TbPosition pos = recordOf(fen);
+    int success = 0;
+    EXPECT_EQ(probeWdl(pos, success), 2);
+    EXPECT_EQ(success, 1);
+    for (int attempt = 0; attempt < 2; attempt++) {  // the miss is remembered, and silent
+        testing::internal::CaptureStderr();
+        probeDtz(pos, success);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(success, 0);
+    }
+    EXPECT_EQ(tbRootMoveOfFen(fen), 0u);
+    // Once the file is there, a new path finds it.
+    tmp.link(dir + "/KQvK.rtbz", "KQvK.rtbz");
+    initQuietly(tmp.path);
+    EXPECT_GT(probeDtz(pos, success), 0);
+    EXPECT_EQ(success, 1);
+    EXPECT_NE(tbRootMoveOfFen(fen), 0u);
+}
