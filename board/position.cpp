@@ -153,16 +153,18 @@ bool Position::isAttacked(int s, Color c) const { return attackedBy(*this, s, c)
 
 bool Position::canCastle(Color c, int wing) const {
     const CastleSquareSet& cs = CastleSquares[c];
+    // The cheap tests first: the right, then the empty squares, then check and attacks.
     if (!(castling & (wing == 0 ? cs.shortFlag : cs.longFlag))) return false;
-    if (inCheck()) return false;
     const Bitboard occ = occupancy();
     const Color enemy = c ^ 1;
     if (wing == 0) {
         if (occ & (SquareBB[cs.rookShort] | SquareBB[cs.kingShort])) return false;
+        if (inCheck()) return false;
         return !isAttacked(cs.rookShort, enemy) && !isAttacked(cs.kingShort, enemy);
     }
     if (occ & (SquareBB[cs.rookLong] | SquareBB[cs.kingLong] | SquareBB[cs.knightLong]))
         return false;
+    if (inCheck()) return false;
     return !isAttacked(cs.rookLong, enemy) && !isAttacked(cs.kingLong, enemy);
 }
 
