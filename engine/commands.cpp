@@ -98,7 +98,8 @@ std::vector<std::string> tokenize(const std::string& line, const std::string& de
 
 int32_t parseInteger(const std::string& text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int64_t value = 0;
@@ -148,16 +149,17 @@ bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, Sea
         }
         if (word == "depth" || word == "nodes" || word == "movetime") {
             if (!hasValue) return false;
-            uint32_t& field =
-                word == "depth" ? l.depthLimit : word == "nodes" ? l.nodeLimit : l.moveTime;
+            uint32_t& field = word == "depth"   ? l.depthLimit
+                              : word == "nodes" ? l.nodeLimit
+                                                : l.moveTime;
             field = value();
             break;
         }
         if (word == "movestogo" || word == "wtime" || word == "btime") {
             if (!hasValue) return false;
-            uint32_t& field = word == "movestogo"                   ? l.movesToGo
+            uint32_t& field = word == "movestogo"                ? l.movesToGo
                               : (word == "wtime") == whiteToMove ? l.myTime
-                                                                  : l.oppTime;
+                                                                 : l.oppTime;
             field = value();
             ++i;
             continue;
@@ -217,10 +219,12 @@ void positionCommand(Search& main, const std::vector<std::string>& tokens) {
         // A rejected FEN (reported by setFen) changes no search object, and the moves that
         // follow it are not played: they belong to a position we do not have.
         if (!scratchPosition().setFen(fen)) return;
-        for (uint32_t k = 0; k < main.workerCount; ++k) main.workers[k]->position.setFen(fen);
+        for (uint32_t k = 0; k < main.workerCount; ++k)
+            main.workers[k]->position.setFen(fen);
         main.position.setFen(fen);
     } else if (tokens[1] == "startpos") {
-        for (uint32_t k = 0; k < main.workerCount; ++k) main.workers[k]->position.setStart();
+        for (uint32_t k = 0; k < main.workerCount; ++k)
+            main.workers[k]->position.setStart();
         main.position.setStart();
         movesAt = findToken(tokens, 2, "moves");
     } else {
@@ -243,7 +247,8 @@ void applyMoveAllThreads(Search& main, Move move) {
     }
     if (main.position.undoCount >= HISTORY_LIMIT) main.position.trimHistory(HISTORY_KEEP);
 
-    for (uint32_t k = 0; k < main.workerCount; ++k) main.workers[k]->position.makeMove(move);
+    for (uint32_t k = 0; k < main.workerCount; ++k)
+        main.workers[k]->position.makeMove(move);
     main.position.makeMove(move);
 }
 
@@ -258,7 +263,9 @@ void isReadyCommand(Search& main) {
     sendLine("readyok");
 }
 
-void stopCommand(Search& main) { main.raiseFlags(StopRequested); }
+void stopCommand(Search& main) {
+    main.raiseFlags(StopRequested);
+}
 
 void ponderHitCommand(Search& main) {
     main.searchStart.store(getTickCount(), Relaxed);
@@ -274,25 +281,45 @@ void newGame(Search& main) {
     transTable.clear(int(main.workerCount) + 1);
     transTable.age.store(0, Relaxed);
     main.clearOrderingTables();
-    for (uint32_t k = 0; k < main.workerCount; ++k) main.workers[k]->clearOrderingTables();
+    for (uint32_t k = 0; k < main.workerCount; ++k)
+        main.workers[k]->clearOrderingTables();
 }
 
 void executeLine(Search& main, const std::string& line) {
     switch (recognizeCommand(line)) {
-        case Command::Go: goCommand(main, tokenize(line, " ")); break;
-        case Command::Position: positionCommand(main, tokenize(line, " ")); break;
-        case Command::SetOption: setOptionCommand(main, tokenize(line, " ")); break;
-        case Command::IsReady: isReadyCommand(main); break;
-        case Command::Stop: stopCommand(main); break;
-        case Command::PonderHit: ponderHitCommand(main); break;
-        case Command::Quit: endProcess(0);
-        case Command::NewGame: newGame(main); break;
-        case Command::Uci: uciCommand(); break;
-        case Command::Tune:
-            waitForSearchEnd(main);  // the tuner rewrites the evaluation tables
-            tuneCommand();
-        case Command::Eval: break;
-        case Command::None: break;
+    case Command::Go:
+        goCommand(main, tokenize(line, " "));
+        break;
+    case Command::Position:
+        positionCommand(main, tokenize(line, " "));
+        break;
+    case Command::SetOption:
+        setOptionCommand(main, tokenize(line, " "));
+        break;
+    case Command::IsReady:
+        isReadyCommand(main);
+        break;
+    case Command::Stop:
+        stopCommand(main);
+        break;
+    case Command::PonderHit:
+        ponderHitCommand(main);
+        break;
+    case Command::Quit:
+        endProcess(0);
+    case Command::NewGame:
+        newGame(main);
+        break;
+    case Command::Uci:
+        uciCommand();
+        break;
+    case Command::Tune:
+        waitForSearchEnd(main);  // the tuner rewrites the evaluation tables
+        tuneCommand();
+    case Command::Eval:
+        break;
+    case Command::None:
+        break;
     }
 }
 
@@ -304,6 +331,7 @@ int commandLoop(Search& main) {
     }
     std::string line;
     // The end of input ends the process as quit does, even while a search runs.
-    while (readLine(stdin, line)) executeLine(main, line);
+    while (readLine(stdin, line))
+        executeLine(main, line);
     endProcess(0);
 }

@@ -21,7 +21,18 @@ constexpr int HISTORY_LIMIT = UNDO_CAPACITY - 128 - 8;  // a search reaches 128 
 constexpr int HISTORY_KEEP = 200;
 
 enum class Command {
-    None, Go, Position, SetOption, IsReady, Stop, PonderHit, Quit, NewGame, Uci, Tune, Eval
+    None,
+    Go,
+    Position,
+    SetOption,
+    IsReady,
+    Stop,
+    PonderHit,
+    Quit,
+    NewGame,
+    Uci,
+    Tune,
+    Eval
 };
 
 // The command a line starts with; the first word of the recognition order that stands at

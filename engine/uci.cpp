@@ -45,7 +45,8 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
     // The name runs up to the first later "value" that has a value after it; names with
     // spaces ("Skill Level") come out joined by single spaces.
     size_t valueAt = 3;
-    while (valueAt < tokens.size() && tokens[valueAt] != "value") ++valueAt;
+    while (valueAt < tokens.size() && tokens[valueAt] != "value")
+        ++valueAt;
     std::string name;
     size_t valueIndex;
     if (valueAt + 1 < tokens.size()) {

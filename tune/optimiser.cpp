@@ -74,8 +74,8 @@ void runEpoch(const TrialError& error, std::vector<int32_t>& working,
 std::string progressLine(double startError, double newError, int seconds, int index, int epoch,
                          int32_t value) {
     std::ostringstream out;
-    out << std::setfill('0') << std::right << std::setw(2) << seconds / 3600 << ':'
-        << std::setw(2) << seconds % 3600 / 60 << ':' << std::setw(2) << seconds % 60;
+    out << std::setfill('0') << std::right << std::setw(2) << seconds / 3600 << ':' << std::setw(2)
+        << seconds % 3600 / 60 << ':' << std::setw(2) << seconds % 60;
     out << ' ' << "      ";
     // The zero fill of the clock is still in force: the error is padded on the right.
     out << std::left << std::setw(8) << newError;
@@ -97,7 +97,8 @@ void writeWeights(const std::vector<int32_t>& weights, const std::string& fileNa
     if (!out) return;
     for (const ParamDescriptor& param : ParamTable) {
         out << param.name;
-        for (int j = 0; j < param.length; ++j) out << ' ' << weights[size_t(param.offset + j)];
+        for (int j = 0; j < param.length; ++j)
+            out << ' ' << weights[size_t(param.offset + j)];
         out << '\n';
         out.flush();
     }
@@ -122,7 +123,8 @@ void runTuner(TuningPool& pool) {
         deriveEvalTables(weights);
         return computeError(pool, positions, K);
     };
-    for (int epoch = 1;; ++epoch) runEpoch(error, working, positions, epoch);
+    for (int epoch = 1;; ++epoch)
+        runEpoch(error, working, positions, epoch);
 }
 
 void tuneCommand() {

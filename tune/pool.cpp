@@ -27,8 +27,7 @@ void workerLoop(TuningWorker* worker) {
         // The chunk is ours while busy is set: the coordinator does not touch it.
         double sum = 0;
         for (const TuningRecord& record : worker->chunk)
-            sum += positionError(record, K, worker->position, worker->attackMaps,
-                                 worker->fenText);
+            sum += positionError(record, K, worker->position, worker->attackMaps, worker->fenText);
         const double mean = sum / double(worker->chunk.size());
 
         lock.lock();
@@ -47,7 +46,8 @@ TuningPool::TuningPool() {
         workers[i]->position.clearPawnTable();
         workers[i]->fenText.reserve(MAX_FEN + 1);
     }
-    for (int i = 0; i < TUNING_WORKERS; ++i) threads[i] = std::thread(workerLoop, workers[i].get());
+    for (int i = 0; i < TUNING_WORKERS; ++i)
+        threads[i] = std::thread(workerLoop, workers[i].get());
 }
 
 TuningPool::~TuningPool() {

@@ -7,8 +7,8 @@ constexpr int MAX_FEN = 127;  // longest FEN text a record holds
 
 // A fixed-size record, so that a chunk of positions is copied to a worker in one block.
 struct TuningRecord {
-    double result;            // 1.0 White won, 0.0 White lost, 0.5 draw
-    char fen[MAX_FEN + 1];    // NUL-terminated
+    double result;          // 1.0 White won, 0.0 White lost, 0.5 draw
+    char fen[MAX_FEN + 1];  // NUL-terminated
 };
 
 // Reads "<result> <FEN>" lines in file order, dropping repeated FEN texts (the first line

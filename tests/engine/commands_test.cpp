@@ -42,7 +42,8 @@ TEST(CommandRecognition, FirstMatchingWordAtTheStartWins) {
         {std::string("go\0x", 4), Command::Go},
         {std::string("\0go", 3), Command::None},
     };
-    for (const auto& c : cases) EXPECT_EQ(recognizeCommand(c.line), c.command) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(recognizeCommand(c.line), c.command) << c.line;
 }
 
 TEST(Tokenize, SplitsAtSpacesOnly) {
@@ -57,7 +58,8 @@ TEST(Tokenize, SplitsAtSpacesOnly) {
         {"go\tdepth 5", {"go\tdepth", "5"}},  // tabs are ordinary characters
         {"a b", {"a", "b"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(tokenize(c.line, " "), c.tokens) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(tokenize(c.line, " "), c.tokens) << c.line;
     EXPECT_EQ(tokenize("a;b;;c;", ";"), (Tokens{"a", "b", "c"}));
     EXPECT_EQ(tokenize("a b;c", " ;"), (Tokens{"a", "b", "c"}));
 }
@@ -83,7 +85,8 @@ TEST(ParseInteger, ReadsLikeTheCLibraryWithoutOverflow) {
         {"99999999999999999999999999999999", INT32_MAX},
         {"-99999999999999999999999999999999", INT32_MIN},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseInteger(c.text), c.value) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(parseInteger(c.text), c.value) << c.text;
 }
 
 TEST(ParseGoLimits, KeywordsAndTheirValues) {
@@ -223,9 +226,10 @@ TEST_F(PositionCommandTest, FenWithMoves) {
 TEST_F(PositionCommandTest, RejectedFenKeepsEveryPositionAndSkipsTheMoves) {
     run("position startpos moves d2d4");
     const uint64_t before = main->position.key();
-    for (const char* line : {"position fen 8/8/8/8/8/8/8/K7 w - - 0 1 moves a1b1",
-                             "position fen", "position fen x", "position fen moves e7e5",
-                             "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1"}) {
+    for (const char* line :
+         {"position fen 8/8/8/8/8/8/8/K7 w - - 0 1 moves a1b1", "position fen", "position fen x",
+          "position fen moves e7e5",
+          "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1"}) {
         run(line);
         EXPECT_EQ(main->position.key(), before) << line;
         EXPECT_EQ(main->position.undoCount, 1) << line;
@@ -269,7 +273,8 @@ TEST_F(PositionCommandTest, IllegalMoveEndsTheMoveList) {
 TEST_F(PositionCommandTest, VeryLongGameDoesNotOverrunTheUndoStack) {
     // Knights out and back, 700 times: 2800 plies, far beyond the undo stack.
     std::string line = "position startpos moves";
-    for (int i = 0; i < 700; ++i) line += " g1f3 g8f6 f3g1 f6g8";
+    for (int i = 0; i < 700; ++i)
+        line += " g1f3 g8f6 f3g1 f6g8";
     run(line);
     EXPECT_LE(main->position.undoCount, HISTORY_LIMIT);
     EXPECT_GE(main->position.undoCount, HISTORY_KEEP);
@@ -287,8 +292,10 @@ TEST_F(PositionCommandTest, ApplyMoveTrimsEveryObjectBeforeTheLimit) {
     run("position startpos");
     int largest = 0;
     for (int ply = 0; ply < 2000; ++ply) {
-        Move m = parseMove(ply % 4 == 0 ? "g1f3" : ply % 4 == 1 ? "g8f6" : ply % 4 == 2 ? "f3g1"
-                                                                                        : "f6g8",
+        Move m = parseMove(ply % 4 == 0   ? "g1f3"
+                           : ply % 4 == 1 ? "g8f6"
+                           : ply % 4 == 2 ? "f3g1"
+                                          : "f6g8",
                            main->position);
         ASSERT_NE(m, NoMove) << "ply " << ply;
         applyMoveAllThreads(*main, m);

@@ -23,7 +23,7 @@ struct EngineProcess {
     int fromChild = -1;   // the child's standard output
     std::string pending;  // read but not yet returned
     bool eof = false;
-    int status = -1;      // exit status once reaped
+    int status = -1;  // exit status once reaped
 
     // Starts the program in `workingDirectory` (empty: the current one).
     explicit EngineProcess(const std::string& program, const std::string& workingDirectory = "") {
@@ -171,9 +171,13 @@ struct EngineProcess {
     }
 };
 
-inline std::string enginePath() { return DRELVA_ENGINE_PATH; }
+inline std::string enginePath() {
+    return DRELVA_ENGINE_PATH;
+}
 // The POPCNT build lies beside the generic one.
-inline std::string popcntEnginePath() { return std::string(DRELVA_ENGINE_PATH) + "-popcnt"; }
+inline std::string popcntEnginePath() {
+    return std::string(DRELVA_ENGINE_PATH) + "-popcnt";
+}
 
 // A fresh empty directory under the temporary directory, removed with its files afterwards.
 struct TempDir {

@@ -121,7 +121,8 @@ TEST(EngineProcess, SetoptionMessages) {
     };
     Engine engine;
     ASSERT_TRUE(engine.bannerRead);
-    for (const auto& c : cases) EXPECT_EQ(engine.answer(c.line), c.output) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(engine.answer(c.line), c.output) << c.line;
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(), 0);
 }
@@ -156,7 +157,8 @@ TEST(EngineProcess, PositionErrors) {
     };
     Engine engine;
     ASSERT_TRUE(engine.bannerRead);
-    for (const auto& c : cases) EXPECT_EQ(engine.answer(c.line), c.output) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(engine.answer(c.line), c.output) << c.line;
 }
 
 // In this position White's only legal move is Kxg2, which the engine plays without a search.
@@ -192,7 +194,8 @@ TEST(EngineProcess, HostileInputNeverBreaksTheLoop) {
     // A line of three million characters, and one of a hundred thousand junk moves.
     engine.send(std::string(3000000, 'x'));
     std::string moves = "position startpos moves";
-    for (int i = 0; i < 100000; ++i) moves += " e2e4";
+    for (int i = 0; i < 100000; ++i)
+        moves += " e2e4";
     engine.send(moves);
     // Bytes that are no text at all.
     engine.sendRaw(std::string("is\0ready\n", 9));
@@ -243,7 +246,8 @@ TEST(EngineProcess, QuitDuringASearchPrintsNoBestmove) {
     ASSERT_FALSE(lines.empty());
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(), 0);
-    for (const std::string& line : engine.drain(200)) EXPECT_NE(line.rfind("bestmove", 0), 0u);
+    for (const std::string& line : engine.drain(200))
+        EXPECT_NE(line.rfind("bestmove", 0), 0u);
 }
 
 }  // namespace

@@ -14,12 +14,15 @@ bool startsWith(const std::string& line, const std::string& prefix) {
     return line.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool exists(const std::string& path) { return std::ifstream(path).good(); }
+bool exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
 
 size_t lineCount(const std::string& path) {
     std::ifstream in(path);
     size_t n = 0;
-    for (std::string line; std::getline(in, line);) ++n;
+    for (std::string line; std::getline(in, line);)
+        ++n;
     return n;
 }
 
@@ -37,8 +40,8 @@ TEST(TuneProcess, FitsKThenImprovesAndWritesTheWeights) {
     ASSERT_FALSE(dir.path.empty());
     // 2400 positions: twelve equal chunks with nothing left over, so every shuffle sees the
     // same positions and the error can only go down.
-    const std::string command = "xz -dc '" + data + "' 2>/dev/null | head -n 2400 > '" +
-                                dir.file("positions.fen") + "'";
+    const std::string command =
+        "xz -dc '" + data + "' 2>/dev/null | head -n 2400 > '" + dir.file("positions.fen") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ASSERT_EQ(lineCount(dir.file("positions.fen")), 2400u);
 
@@ -75,7 +78,8 @@ TEST(TuneProcess, FitsKThenImprovesAndWritesTheWeights) {
         }
     }
     ASSERT_GE(errors.size(), 2u) << "no progress lines";
-    for (size_t i = 1; i < errors.size(); ++i) EXPECT_LE(errors[i], errors[i - 1]);
+    for (size_t i = 1; i < errors.size(); ++i)
+        EXPECT_LE(errors[i], errors[i - 1]);
     ASSERT_TRUE(exists(dir.file("drelva.txt")));
     // The file is rewritten after every improvement; catch it between two rewrites.
     size_t lines = 0;
@@ -123,7 +127,8 @@ TEST(TuneProcess, BadLinesEndTheProgram) {
         Tuner tuner(dir);
         std::vector<std::string> lines = tuner.readUntil("invalid ", 10000);
         EXPECT_EQ(tuner.waitExit(), 1) << c.message;
-        for (const std::string& more : tuner.drain(100)) lines.push_back(more);
+        for (const std::string& more : tuner.drain(100))
+            lines.push_back(more);
         EXPECT_EQ(lines, std::vector<std::string>{c.message}) << c.message;
     }
 }
@@ -134,7 +139,8 @@ TEST(TuneProcess, UnreadableFenEndsTheProgram) {
     TempDir dir;
     {
         std::ofstream out(dir.file("positions.fen"), std::ios::binary);
-        for (int i = 0; i < 240; ++i) out << "= 8/8/8/8/8/8/8/8 w - - 0 " << i + 1 << "\n";
+        for (int i = 0; i < 240; ++i)
+            out << "= 8/8/8/8/8/8/8/8 w - - 0 " << i + 1 << "\n";
     }
     Tuner tuner(dir);
     std::vector<std::string> lines = tuner.readUntil("Invalid fen", 10000);

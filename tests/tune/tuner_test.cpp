@@ -23,14 +23,16 @@ namespace {
 std::vector<std::string> readLines(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> result;
-    for (std::string w; in >> w;) result.push_back(w);
+    for (std::string w; in >> w;)
+        result.push_back(w);
     return result;
 }
 
@@ -57,7 +59,8 @@ std::string pieceFen(int s, char side, char piece = 'N') {
     if (column < 7) row += char('0' + 7 - column);
     rows[s / 8] = row;
     std::string fen;
-    for (int r = 0; r < 8; ++r) fen += rows[r] + (r < 7 ? "/" : "");
+    for (int r = 0; r < 8; ++r)
+        fen += rows[r] + (r < 7 ? "/" : "");
     return fen + " " + side + " - - 0 1";
 }
 
@@ -83,11 +86,13 @@ TEST_F(LoadPositions, ResultsDuplicatesAndLengths) {
     const std::string fen127 = std::string(119, 'x') + " w - - 0";  // 127 characters
     ASSERT_EQ(fen127.size(), 127u);
     writeFile("positions.fen", "1 8/8/8/8/8/8/8/K6k w - - 0 1\n"
-                               "0 8/8/8/8/8/8/8/K6k w - - 0 1\n"   // repeated FEN: skipped
+                               "0 8/8/8/8/8/8/8/K6k w - - 0 1\n"  // repeated FEN: skipped
                                "= 8/8/8/8/8/8/8/K6k b - - 0 1\n"
                                "0 8/8/8/8/8/8/8/K6k w - - 0 2\n"
-                               "= " + fen127 + "\n"
-                               "1\n");                                // single character
+                               "= " +
+                                   fen127 +
+                                   "\n"
+                                   "1\n");  // single character
     std::vector<TuningRecord> positions = loadPositions();
     ASSERT_EQ(positions.size(), 5u);
     EXPECT_EQ(positions[0].result, 1.0);
@@ -120,7 +125,8 @@ TEST(ComputeError, TwelveEqualChunksAndTheRemainderUnused) {
     double expected = 0;
     for (int w = 0; w < 12; ++w) {
         double sum = 0;
-        for (int j = 0; j < 2; ++j) sum += positionError(positions[size_t(2 * w + j)], K, pos, maps, buffer);
+        for (int j = 0; j < 2; ++j)
+            sum += positionError(positions[size_t(2 * w + j)], K, pos, maps, buffer);
         expected += sum / 2;
     }
     expected /= 12;
@@ -164,7 +170,8 @@ TEST_F(FitK, FlatErrorWalksToTheLastPointOfEveryPass) {
     // ties; ties go to the later point.
     deriveEvalTables(std::vector<int32_t>(WEIGHT_COUNT, 0));
     std::vector<TuningRecord> positions;
-    for (int i = 0; i < 24; ++i) positions.push_back(record(pieceFen(24 + i, 'w', 'K'), 1.0));
+    for (int i = 0; i < 24; ++i)
+        positions.push_back(record(pieceFen(24 + i, 'w', 'K'), 1.0));
     Position pos;
     AttackMaps maps;
     std::string buffer;
@@ -200,7 +207,8 @@ struct Bowl {
     double operator()(const std::vector<int32_t>& w) {
         ++calls;
         double e = 0;
-        for (size_t i = 0; i < w.size(); ++i) e += double(w[i] - target[i]) * (w[i] - target[i]);
+        for (size_t i = 0; i < w.size(); ++i)
+            e += double(w[i] - target[i]) * (w[i] - target[i]);
         return e;
     }
 };
