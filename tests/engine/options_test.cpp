@@ -1,0 +1,97 @@
+// The options on search objects in this process: where each value lands, and which values
+// are refused. (The messages themselves are checked through the engine process.)
+#include <memory>
+#include <string>
+
+#include "control/search.h"
+#include "engine/commands.h"
+#include "engine/uci.h"
+#include "search/transposition.h"
+#include "tablebase/tablebase.h"
+#include "tests/engine/engine_process.h"
+#include "tests/support.h"
+
+namespace {
+
+struct Options : ::testing::Test {
+    std::unique_ptr<Search> main;
+    void SetUp() override {
+        main = std::make_unique<Search>();
+        main->position.setStart();
+        main->probeDepth = 1;
+    }
+    void set(const std::string& line) {
+        ::testing::internal::CaptureStdout();
+        setOptionCommand(*main, tokenize(line, " "));
+        output = ::testing::internal::GetCapturedStdout();
+    }
+    std::string output;
+};
+
+TEST_F(Options, HashSizesTheTable) {
+    set("setoption name Hash value 1");
+    EXPECT_EQ(transTable.entryCount, 65536u);
+    set("setoption name Hash value 3");
+    EXPECT_EQ(transTable.entryCount, 3u * 65536u);
+    EXPECT_EQ(output, "");
+}
+
+TEST_F(Options, ThreadsReplaceTheWorkersOnlyOnAChange) {
+    set("setoption name Threads value 4");
+    ASSERT_EQ(main->workerCount, 3u);
+    Search* first = main->workers[0].get();
+    set("setoption name Threads value 4");
+    EXPECT_EQ(main->workers[0].get(), first) << "the same count keeps the same workers";
+    for (const char* refused : {"0", "1025", "-1", "x"}) {
+        set(std::string("setoption name Threads value ") + refused);
+        EXPECT_EQ(main->workerCount, 3u) << refused;
+        EXPECT_EQ(output, "Unable set threads value. Make sure number is correct\n") << refused;
+    }
+    set("setoption name Threads value 2");
+    EXPECT_EQ(main->workerCount, 1u);
+    set("setoption name Threads value 1");
+    EXPECT_EQ(main->workerCount, 0u);
+}
+
+TEST_F(Options, SkillLevelAndProbeDepthLandOnTheMainObject) {
+    set("setoption name Threads value 2");
+    set("setoption name Skill Level value 10");
+    EXPECT_EQ(main->skillLevel.load(), 10);
+    set("setoption name Skill Level value 25");
+    EXPECT_EQ(main->skillLevel.load(), 10);
+    EXPECT_EQ(output, "Unable set level value. Make sure number is correct\n");
+    set("setoption name Skill Level value -4");
+    EXPECT_EQ(main->skillLevel.load(), -4);
+
+    set("setoption name SyzygyProbeDepth value 5");
+    EXPECT_EQ(main->probeDepth, 5);
+    EXPECT_EQ(main->workers[0]->probeDepth, 0);
+    set("setoption name SyzygyProbeDepth value 500");  // no range test
+    EXPECT_EQ(main->probeDepth, 500);
+
+    set("setoption name Ponder value true");
+    EXPECT_EQ(output, "");
+}
+
+TEST_F(Options, SyzygyPathKeepsSpacesInDirectoryNames) {
+    REQUIRE_SHARED_FILE(table, "syzygy/KQvK.rtbw");
+    TempDir dir;
+    const std::string spaced = dir.path + "/with  two spaces";
+    ASSERT_EQ(mkdir(spaced.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(table.c_str(), (spaced + "/KQvK.rtbw").c_str()), 0);
+    // The tokens of the value are joined by single spaces, so the double space is lost; a
+    // directory with single spaces is found.
+    const std::string single = dir.path + "/with one space";
+    ASSERT_EQ(mkdir(single.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(table.c_str(), (single + "/KQvK.rtbw").c_str()), 0);
+
+    set("setoption name SyzygyPath value " + single);
+    EXPECT_EQ(output, "Found 1 tablebases.\n");
+    EXPECT_EQ(tbMaxPieces, 3);
+    set("setoption name SyzygyPath value <empty>");
+    EXPECT_EQ(tbMaxPieces, 0);
+    set("setoption name SyzygyPath value " + spaced);
+    EXPECT_EQ(output, "Found 0 tablebases.\n");
+}
+
+}  // namespace
