@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <string_view>
 
 #include "board/attacks.h"
 #include "board/bitops.h"
@@ -49,8 +49,10 @@ bool reportBadFen(const std::string& text) {
 }
 
 // Leading decimal integer of a field, clamped to a range no later arithmetic can overflow.
-long readNumber(const std::string& field) {
-    long v = std::strtol(field.c_str(), nullptr, 10);
+// Reads a decimal number from the start of a FEN field (the field ends at a space or at the
+// end of the text, where strtol stops by itself); huge values are clamped.
+long readNumber(const char* field) {
+    long v = std::strtol(field, nullptr, 10);
     if (v > 100000000L) v = 100000000L;
     if (v < -100000000L) v = -100000000L;
     return v;
@@ -326,18 +328,22 @@ bool Position::setFen(const std::string& text) {
     if (text.size() < 5) return reportBadFen(text);
     clear();
 
-    std::vector<std::string> fields;
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] == ' ') {
+    // Split into fields without allocating: the tuner sets up every position from its text.
+    constexpr int MaxFields = 6;
+    std::string_view fields[MaxFields];
+    size_t fieldCount = 0;
+    const std::string_view all(text);
+    for (size_t i = 0; i < all.size() && fieldCount < MaxFields;) {
+        if (all[i] == ' ') {
             i++;
             continue;
         }
-        size_t j = text.find(' ', i);
-        if (j == std::string::npos) j = text.size();
-        fields.push_back(text.substr(i, j - i));
+        size_t j = all.find(' ', i);
+        if (j == std::string_view::npos) j = all.size();
+        fields[fieldCount++] = all.substr(i, j - i);
         i = j;
     }
-    if (fields.empty()) return reportBadFen(text);
+    if (fieldCount == 0) return reportBadFen(text);
 
     // Placement, from a8 along each row towards h1.
     int s = 0;
@@ -356,13 +362,13 @@ bool Position::setFen(const std::string& text) {
         }
     }
 
-    if (fields.size() > 1) {
+    if (fieldCount > 1) {
         if (fields[1] == "w") side = White;
         else if (fields[1] == "b") side = Black;
         else return reportBadFen(text);
     }
 
-    if (fields.size() > 2) {
+    if (fieldCount > 2) {
         for (char ch : fields[2]) {
             switch (ch) {
             case '-': break;
@@ -383,19 +389,19 @@ bool Position::setFen(const std::string& text) {
         }
     }
 
-    if (fields.size() > 3 && fields[3] != "-") {
-        const std::string& f = fields[3];
+    if (fieldCount > 3 && fields[3] != "-") {
+        std::string_view f = fields[3];
         if (f.size() < 2 || f[0] < 'a' || f[0] > 'h' || f[1] < '1' || f[1] > '8')
             return reportBadFen(text);
         ep = Square(8 * ('8' - f[1]) + (f[0] - 'a'));
     }
 
-    if (fields.size() > 4) {
-        long v = readNumber(fields[4]);
+    if (fieldCount > 4) {
+        long v = readNumber(fields[4].data());
         fifty = int32_t(v < 0 ? 0 : v);
     }
-    if (fields.size() > 5) {
-        long v = 2 * readNumber(fields[5]) + side - 2;
+    if (fieldCount > 5) {
+        long v = 2 * readNumber(fields[5].data()) + side - 2;
         ply = int32_t(v < 0 ? 0 : v);
     }
 

@@ -25,6 +25,10 @@ void workerLoop(TuningWorker* worker) {
         lock.unlock();
 
         // The chunk is ours while busy is set: the coordinator does not touch it.
+        // Pawn keys are 32 bits, so two structures of a large data set can share a key and
+        // then an entry; starting every pass from an empty pawn table makes the error a pure
+        // function of the weights and the order, so an unchanged weight can never "improve".
+        worker->position.clearPawnTable();
         double sum = 0;
         for (const TuningRecord& record : worker->chunk)
             sum += positionError(record, K, worker->position, worker->attackMaps, worker->fenText);
