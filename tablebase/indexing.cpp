@@ -205,6 +205,7 @@ bool setupPawnIndex(IndexLayout& layout, int pieceTotal, const uint8_t pawns[2],
 }
 
 uint64_t encodePiece(const IndexLayout& layout, int pieceTotal, int encType, uint8_t* p) {
+    if (pieceTotal < 3 || pieceTotal > TB_PIECES) return UINT64_MAX;
     // Mirror the first piece into the a-d files and the lower half of the board.
     if (columnOf(p[0]) >= 4)
         for (int i = 0; i < pieceTotal; i++) p[i] ^= 7;
@@ -252,6 +253,7 @@ int pawnFileOf(int leadingPawns, uint8_t* p) {
 
 uint64_t encodePawn(const IndexLayout& layout, int pieceTotal, const uint8_t pawns[2],
                     uint8_t* p) {
+    if (pieceTotal < 2 || pieceTotal > TB_PIECES) return UINT64_MAX;
     if (columnOf(p[0]) >= 4)
         for (int i = 0; i < pieceTotal; i++) p[i] ^= 7;
 

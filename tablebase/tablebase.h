@@ -20,8 +20,9 @@ extern int tbMaxPieces;
 // SyzygyPath: release everything, register the tables found in the ';'-separated directories.
 bool initTablebases(const std::string& path);
 
-// Record of a position; the search passes rule50 = 0 and keeps the en-passant square,
-// the root passes the real counter and no en-passant square.
+// Record of a position; the search passes rule50 = 0, the root the real counter. Both keep
+// the en-passant square: at the root an en-passant capture can be the only move that keeps
+// the result.
 TbPosition tbPositionFrom(const Position& pos, int rule50, bool withEp);
 
 // Win/draw/loss -2..2 for the side to move; success 0 means no answer.
