@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -78,6 +79,12 @@ struct Search {
     Move pickNextMove(MoveList& list, uint64_t i);
     void updateCutoff(Move m, const Move* quietsTried, int quietCount, int depth, int ply);
     int seeMove(Move m) const;
+    // Row ply of the triangular principal variation becomes m followed by the child's row.
+    void updatePv(int ply, Move m) {
+        pv[ply][0] = m;
+        std::memcpy(&pv[ply][1], &pv[ply + 1][0], sizeof(Move) * pvLength[ply + 1]);
+        pvLength[ply] = pvLength[ply + 1] + 1;
+    }
 
     // Search control
     bool checkStop();

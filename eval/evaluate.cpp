@@ -92,9 +92,14 @@ ScorePair outposts(const Context& x) {
     return sum;
 }
 
-template <Color C>
-ScorePair knights(Context& x) {
+// Knights and bishops score alike: distance to the enemy king, the king-zone count, mobility
+// over empty squares no enemy pawn attacks, and attacks on enemy rooks and queens.
+template <Color C, Piece Kind>
+ScorePair minorPieces(Context& x) {
     constexpr Color E = C ^ 1;
+    constexpr bool IsKnight = Kind == Knight;
+    const ScorePair* kingDist = IsKnight ? KnightKingDist : BishopKingDist;
+    const ScorePair* mobility = IsKnight ? KnightMobility : BishopMobility;
     const int enemyKing = x.pos.king[E];
     const Bitboard zone = KingAttacks[enemyKing];
     const Bitboard safe = ~x.occupancy & ~x.maps.pawn[E];
@@ -102,40 +107,16 @@ ScorePair knights(Context& x) {
     ScorePair sum = {0, 0};
     Bitboard all = 0;
     int zoneAttackers = 0;
-    for (Bitboard b = x.pos.pieceBB[Knight | C]; b;) {
+    for (Bitboard b = x.pos.pieceBB[Kind | C]; b;) {
         const int s = popSquare(b);
-        const Bitboard a = KnightAttacks[s];
+        const Bitboard a = IsKnight ? KnightAttacks[s] : bishopAttacks(s, x.occupancy);
         all |= a;
-        sum += KnightKingDist[distanceClass(s, enemyKing)];
+        sum += kingDist[distanceClass(s, enemyKing)];
         zoneAttackers += (a & zone) != 0;
-        sum += KnightMobility[popCount(a & safe)];
+        sum += mobility[popCount(a & safe)];
         sum += attackBonus(a & stronger, C);
     }
-    x.maps.knight[C] = all;
-    x.kingZoneAttackers[C] += zoneAttackers;
-    return sum;
-}
-
-template <Color C>
-ScorePair bishops(Context& x) {
-    constexpr Color E = C ^ 1;
-    const int enemyKing = x.pos.king[E];
-    const Bitboard zone = KingAttacks[enemyKing];
-    const Bitboard safe = ~x.occupancy & ~x.maps.pawn[E];
-    const Bitboard stronger = x.pos.pieceBB[Rook | E] | x.pos.pieceBB[Queen | E];
-    ScorePair sum = {0, 0};
-    Bitboard all = 0;
-    int zoneAttackers = 0;
-    for (Bitboard b = x.pos.pieceBB[Bishop | C]; b;) {
-        const int s = popSquare(b);
-        const Bitboard a = bishopAttacks(s, x.occupancy);
-        all |= a;
-        sum += BishopKingDist[distanceClass(s, enemyKing)];
-        zoneAttackers += (a & zone) != 0;
-        sum += BishopMobility[popCount(a & safe)];
-        sum += attackBonus(a & stronger, C);
-    }
-    x.maps.bishop[C] = all;
+    (IsKnight ? x.maps.knight : x.maps.bishop)[C] = all;
     x.kingZoneAttackers[C] += zoneAttackers;
     return sum;
 }
@@ -245,8 +226,8 @@ int evaluateSteps(AttackMaps& maps, Position& pos, EvalTrace* trace) {
     add(StepOutposts, outposts(x));
     // Knights, bishops, rooks, queens in this order: each excludes from its mobility the
     // squares attacked by the cheaper enemy pieces before it.
-    add(StepKnights, knights<White>(x) - knights<Black>(x));
-    add(StepBishops, bishops<White>(x) - bishops<Black>(x));
+    add(StepKnights, minorPieces<White, Knight>(x) - minorPieces<Black, Knight>(x));
+    add(StepBishops, minorPieces<White, Bishop>(x) - minorPieces<Black, Bishop>(x));
     add(StepRooks, rooks<White>(x) - rooks<Black>(x));
     add(StepQueens, queens<White>(x) - queens<Black>(x));
     add(StepKingShelter, kingShelter<White>(x) - kingShelter<Black>(x));

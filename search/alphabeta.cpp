@@ -277,9 +277,7 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
                 alpha = s;
                 bestMove = m;
                 bound = BoundExact;
-                pv[ply][0] = m;
-                std::memcpy(&pv[ply][1], &pv[ply + 1][0], sizeof(Move) * pvLength[ply + 1]);
-                pvLength[ply] = pvLength[ply + 1] + 1;
+                updatePv(ply, m);
                 if (s >= beta) {
                     bound = BoundLower;
                     if (quiet) updateCutoff(m, quietsTried, quietCount, depth, ply);

@@ -66,9 +66,7 @@ int Search::quiescence(int alpha, int beta, int ply) {
             bestScore = s;
             if (s > alpha) {
                 alpha = s;
-                pv[ply][0] = m;
-                std::memcpy(&pv[ply][1], &pv[ply + 1][0], sizeof(Move) * pvLength[ply + 1]);
-                pvLength[ply] = pvLength[ply + 1] + 1;
+                updatePv(ply, m);
             }
         }
         if (alpha >= beta) break;

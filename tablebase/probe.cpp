@@ -254,13 +254,11 @@ int probeAb(const TbPosition& pos, int alpha, int beta, int& success) {
     return v;
 }
 
-int probeWdl(const TbPosition& pos, int& success) {
-    success = 1;
-    int v = probeAb(pos, -2, 2, success);
-    if (success == 0) return 0;
-    if (pos.ep == 0) return v;
+namespace {
 
-    // En-passant captures, which the stored value does not know about.
+// Best value among the legal en-passant captures, -3 when there is none. The stored
+// values know nothing of en passant, so both probes look at these captures themselves.
+int bestEpCapture(const TbPosition& pos, int& success) {
     TbMoveList list;
     tbEpCaptures(pos, list);
     TbPosition child;
@@ -271,6 +269,19 @@ int probeWdl(const TbPosition& pos, int& success) {
         if (success == 0) return 0;
         epBest = std::max(epBest, ev);
     }
+    return epBest;
+}
+
+}  // namespace
+
+int probeWdl(const TbPosition& pos, int& success) {
+    success = 1;
+    int v = probeAb(pos, -2, 2, success);
+    if (success == 0) return 0;
+    if (pos.ep == 0) return v;
+
+    int epBest = bestEpCapture(pos, success);
+    if (success == 0) return 0;
     if (epBest > -3) {
         if (epBest >= v)
             v = epBest;
@@ -357,16 +368,8 @@ int probeDtz(const TbPosition& pos, int& success) {
     success = 1;
     if (pos.ep == 0) return v;
 
-    TbMoveList list;
-    tbEpCaptures(pos, list);
-    TbPosition child;
-    int epBest = -3;
-    for (int i = 0; i < list.count; i++) {
-        if (!tbDoMove(child, pos, list.moves[i])) continue;
-        int ev = -probeAb(child, -2, 2, success);
-        if (success == 0) return 0;
-        epBest = std::max(epBest, ev);
-    }
+    int epBest = bestEpCapture(pos, success);
+    if (success == 0) return 0;
     success = 1;
     if (epBest == -3) return v;
     int t = wdlToDtz(epBest);
