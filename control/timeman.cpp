@@ -47,16 +47,19 @@ void computeTimeBudget(SearchLimits& limits) {
         return;
     }
     // Keep a safety margin for the transmission of the move.
-    if (limits.myTime > 200) limits.myTime -= 100;
+    const bool margined = limits.myTime > 200;
+    if (margined) limits.myTime -= 100;
     // When ahead on the clock, spend a tenth of the lead on top.
     uint32_t bonus = limits.myTime > limits.oppTime ? (limits.myTime - limits.oppTime) / 10 : 0;
 
     // The increment is credited only after the move, so the hard limit must fit in the time
     // on the clock now. The increment-heavy terms can exceed it when the clock runs low
-    // (say 400 ms left with a 1 s increment); a known clock caps them. A clock of 0 means the
-    // go command gave none, and then the increment alone sets the budget.
+    // (say 400 ms left with a 1 s increment); a known clock caps them. A clock too short to
+    // have had the margin taken off may be spent only by half. A clock of 0 means the go
+    // command gave none, and then the increment alone sets the budget.
+    const uint32_t clockCap = margined ? limits.myTime : limits.myTime / 2;
     auto fitClock = [&](uint32_t hard) {
-        return limits.myTime != 0 ? std::min(hard, limits.myTime) : hard;
+        return limits.myTime != 0 ? std::min(hard, clockCap) : hard;
     };
     if (limits.movesToGo != 0) {
         uint32_t x = limits.increment / 2 + limits.myTime / limits.movesToGo + bonus;
@@ -64,7 +67,7 @@ void computeTimeBudget(SearchLimits& limits) {
             limits.hardLimit = fitClock(x / 2);
         } else {
             x = uint32_t(double(x) * 1.5);
-            limits.hardLimit = std::min(limits.myTime, x);
+            limits.hardLimit = std::min(clockCap, x);
         }
         limits.softLimit = limits.hardLimit / 2;
     } else {

@@ -34,7 +34,8 @@ TEST(TimeBudget, WorkedValues) {
         {20000, 20000, 4000, 1, 5475, 10950},
         // ...but never more than the clock holds now (the increment comes after the move).
         {1000, 1000, 4000, 1, 450, 900},
-        {150, 150, 1000, 0, 37, 150},
+        // A clock too short for the safety margin is spent at most by half.
+        {150, 150, 1000, 0, 18, 75},
         {400, 400, 1000, 0, 75, 300},
         // Far behind on the clock: no bonus; with many moves to go the clock caps nothing here.
         {1000, 50000, 0, 2, 337, 675},
@@ -64,11 +65,16 @@ TEST(TimeBudget, MoveTimeAndStoredClock) {
 }
 
 TEST(TimeBudget, HardLimitCappedByClockWithMovesToGo) {
-    // 1.5 x (2000/2 + 200/2 + 0) = 1650 exceeds the 200 ms left (not lowered: not above 200).
+    // 1.5 x (2000/2 + 200/2 + 0) = 1650 exceeds the 200 ms left; a clock that short (no
+    // safety margin taken) may be spent only by half.
     SearchLimits l = clockLimits(200, 300, 2000, 2);
     computeTimeBudget(l);
-    EXPECT_EQ(l.hardLimit, 200u);
-    EXPECT_EQ(l.softLimit, 100u);
+    EXPECT_EQ(l.hardLimit, 100u);
+    EXPECT_EQ(l.softLimit, 50u);
+    // With the margin taken the capped limit is the lowered clock.
+    l = clockLimits(1100, 1100, 4000, 2);
+    computeTimeBudget(l);
+    EXPECT_EQ(l.hardLimit, 1000u);
 }
 
 TEST(SharedLimitsTest, RoundTrip) {
