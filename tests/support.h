@@ -23,6 +23,12 @@ inline std::string sharedFile(const std::string& relative) {
     return probe ? path : std::string();
 }
 
+// Directory of the reference Syzygy tables, or "" when the shared data is absent.
+inline std::string tableDirectory() {
+    std::string probe = sharedFile("syzygy/KQvK.rtbw");
+    return probe.empty() ? std::string() : probe.substr(0, probe.rfind('/'));
+}
+
 // Skips the current test with a clear message when the shared file is absent.
 #define REQUIRE_SHARED_FILE(var, relative)                                              \
     std::string var = sharedFile(relative);                                             \

@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string tableDirectory() {
-    std::string probe = sharedFile("syzygy/KQvK.rtbw");
-    return probe.empty() ? std::string() : probe.substr(0, probe.rfind('/'));
-}
-
 // Win/draw/loss of the position for the side to move, from the tables in this process.
 int wdlOf(const Position& pos) {
     int success = 0;

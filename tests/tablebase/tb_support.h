@@ -17,10 +17,7 @@
 #include "tests/support.h"
 
 // Directory of the reference tables, or "" when the shared data is absent.
-inline std::string tableDir() {
-    std::string probe = sharedFile("syzygy/KQvK.rtbw");
-    return probe.empty() ? std::string() : probe.substr(0, probe.rfind('/'));
-}
+inline std::string tableDir() { return tableDirectory(); }
 
 #define REQUIRE_TABLES(var)                                                              \
     std::string var = tableDir();                                                        \
