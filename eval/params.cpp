@@ -1,531 +1,51 @@
 #include "eval/params.h"
 
+#include <cstring>
+
 #include "eval/tables.h"
 
 // Names and lengths in their fixed order; offsets are laid out by computeParamOffsets.
 ParamDescriptor ParamTable[PARAM_COUNT] = {
-    {"Mid_Pawn", 0, 64},
-    {"End_Pawn", 0, 64},
-    {"Mid_Knight", 0, 64},
-    {"End_Knight", 0, 64},
-    {"Mid_Bishop", 0, 64},
-    {"End_Bishop", 0, 64},
-    {"Mid_Rook", 0, 64},
-    {"End_Rook", 0, 64},
-    {"Mid_Queen", 0, 64},
-    {"End_Queen", 0, 64},
-    {"Mid_King", 0, 64},
-    {"End_King", 0, 64},
-    {"Mid_PawnPassed", 0, 64},
-    {"End_PawnPassed", 0, 64},
-    {"Mid_PawnPassedBlocked", 0, 64},
-    {"End_PawnPassedBlocked", 0, 64},
-    {"Mid_PawnPassedFree", 0, 64},
-    {"End_PawnPassedFree", 0, 64},
-    {"Mid_PawnConnectedFree", 0, 64},
-    {"End_PawnConnectedFree", 0, 64},
-    {"Mid_PawnDoubled", 0, 64},
-    {"End_PawnDoubled", 0, 64},
-    {"Mid_PawnIsolated", 0, 64},
-    {"End_PawnIsolated", 0, 64},
-    {"Mid_PawnDoubledIsolated", 0, 64},
-    {"End_PawnDoubledIsolated", 0, 64},
-    {"Mid_PawnBlocked", 0, 64},
-    {"End_PawnBlocked", 0, 64},
-    {"Mid_PawnFence", 0, 64},
-    {"End_PawnFence", 0, 64},
-    {"Mid_PawnOnBiColor", 0, 1},
-    {"End_PawnOnBiColor", 0, 1},
-    {"Mid_KnightStrong", 0, 64},
-    {"End_KnightStrong", 0, 64},
-    {"Mid_KnightForpost", 0, 64},
-    {"End_KnightForpost", 0, 64},
-    {"Mid_KnightKingDist", 0, 10},
-    {"End_KnightKingDist", 0, 10},
-    {"Mid_KnightAndQueen", 0, 1},
-    {"End_KnightAndQueen", 0, 1},
-    {"Mid_BishopStrong", 0, 64},
-    {"End_BishopStrong", 0, 64},
-    {"Mid_BishopMobility", 0, 14},
-    {"End_BishopMobility", 0, 14},
-    {"Mid_KnightMobility", 0, 9},
-    {"End_KnightMobility", 0, 9},
-    {"Mid_BishopKingDist", 0, 10},
-    {"End_BishopKingDist", 0, 10},
-    {"Mid_BishopAndRook", 0, 1},
-    {"End_BishopAndRook", 0, 1},
-    {"Mid_RookMobility", 0, 15},
-    {"End_RookMobility", 0, 15},
-    {"Mid_QueenMobility", 0, 28},
-    {"End_QueenMobility", 0, 28},
-    {"Mid_RookOpen", 0, 1},
-    {"End_RookOpen", 0, 1},
-    {"Mid_Rook7th", 0, 1},
-    {"End_Rook7th", 0, 1},
-    {"Mid_RookKingDist", 0, 10},
-    {"End_RookKingDist", 0, 10},
-    {"Mid_Queen7th", 0, 1},
-    {"End_Queen7th", 0, 1},
-    {"Mid_QueenKingDist", 0, 10},
-    {"End_QueenKingDist", 0, 10},
-    {"Mid_KingPawnShield", 0, 10},
-    {"End_KingPawnShield", 0, 10},
-    {"Mid_KingPawnStorm", 0, 10},
-    {"End_KingPawnStorm", 0, 10},
-    {"Mid_KingPassedDist", 0, 10},
-    {"End_KingPassedDist", 0, 10},
-    {"Mid_AttackKingZone", 0, 4},
-    {"End_AttackKingZone", 0, 4},
-    {"Mid_AttackStronger", 0, 1},
-    {"End_AttackStronger", 0, 1},
-    {"Mid_AttackCenter", 0, 1},
-    {"End_AttackCenter", 0, 1},
-    {"Mid_ConnectedRooks", 0, 1},
-    {"End_ConnectedRooks", 0, 1},
-    {"Mid_BishopsPair", 0, 1},
-    {"End_BishopsPair", 0, 1},
-    {"Mid_RooksPair", 0, 1},
-    {"End_RooksPair", 0, 1},
-    {"Mid_KnightsPair", 0, 1},
-    {"End_KnightsPair", 0, 1},
-    {"Mid_Tempo", 0, 1},
-    {"End_Tempo", 0, 1},
+#define DRELVA_DESCRIBE_PAIR(quantity, length) \
+    {"Mid_" #quantity, 0, length}, {"End_" #quantity, 0, length},
+    DRELVA_PARAM_PAIRS(DRELVA_DESCRIBE_PAIR)
+#undef DRELVA_DESCRIBE_PAIR
 };
 
 std::vector<int32_t> Weights;
 
-// The built-in weights, parameter after parameter in ParamTable order. Square tables are
-// written from White's side, one rank per line from rank 8 down to rank 1, files a to h.
-// Pawn terms hold 0 on ranks 1 and 8, where no pawn stands; doubled pawns and outposts hold 0
-// on ranks 1 and 2, where they cannot arise; fences hold 0 on ranks 4 and 7.
-// clang-format off
-const int32_t DefaultWeights[WEIGHT_COUNT] = {
-    // Mid_Pawn, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-      78,   37,   42,  189,  149,  239,   97,  -39,
-      28,   34,   44,   58,   62,   46,   36,   26,
-       4,    9,   15,   27,   29,   16,    8,    2,
-      -7,  -11,   -5,    8,   10,   12,   -6,   -9,
-     -11,   -8,   -6,   -1,    1,   -3,    5,  -13,
-     -14,   -8,  -15,  -13,   -5,    7,   15,  -23,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_Pawn, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-     156,  164,  157,  114,  112,   83,  153,  139,
-      82,   86,   74,   58,   56,   62,   78,   80,
-      36,   35,   27,   20,   21,   24,   33,   34,
-      -4,    9,   -3,    1,   -1,   -4,    7,  -11,
-      -6,    2,   -4,   -6,   -3,   -5,    0,  -10,
-      -1,    4,    6,    2,   18,    0,   -2,  -13,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_Knight, ranks 8 to 1
-    -185,  -92,  -60,  -47,   10,  -87,  -60, -112,
-     -42,  -31,  -20,   -9,   -9,  -20,  -31,  -42,
-     -21,  -10,    1,   12,   12,    1,  -10,  -21,
-     -13,   -2,    9,   20,   20,    9,   -2,  -13,
-     -19,   -8,    3,   14,   14,    3,   -8,  -19,
-     -36,  -25,  -14,   -3,   -3,  -14,  -25,  -36,
-     -53,  -42,  -31,  -20,  -20,  -31,  -42,  -53,
-     -72,  -61,  -50,  -39,  -39,  -50,  -61,  -72,
-    // End_Knight, ranks 8 to 1
-     -50,  -40,  -30,  -20,  -20,  -30,  -40,  -50,
-     -40,  -30,  -20,  -10,  -10,  -20,  -30,  -40,
-     -30,  -20,  -10,    0,    0,  -10,  -20,  -30,
-     -20,  -10,    0,   10,   10,    0,  -10,  -20,
-     -20,  -10,    0,   10,   10,    0,  -10,  -20,
-     -30,  -20,  -10,    0,    0,  -10,  -20,  -30,
-     -40,  -30,  -20,  -10,  -10,  -20,  -30,  -40,
-     -50,  -40,  -30,  -20,  -20,  -30,  -40,  -50,
-    // Mid_Bishop, ranks 8 to 1
-     -14,  -15,  -10,   -5,   -5,  -10,  -15,  -14,
-     -15,   -4,   -5,    0,    0,   -5,   -4,  -15,
-     -10,   -5,    6,    5,    5,    6,   -5,  -10,
-      -5,    0,    5,   16,   16,    5,    0,   -5,
-      -5,    0,    5,   16,   16,    5,    0,   -5,
-     -10,   -5,    6,    5,    5,    6,   -5,  -10,
-     -15,   -4,   -5,    0,    0,   -5,   -4,  -15,
-     -20,  -21,  -16,  -11,  -11,  -16,  -21,  -20,
-    // End_Bishop, ranks 8 to 1
-     -24,  -19,  -14,   -9,   -9,  -14,  -19,  -24,
-     -19,  -14,   -9,   -4,   -4,   -9,  -14,  -19,
-     -14,   -9,   -4,    1,    1,   -4,   -9,  -14,
-      -9,   -4,    1,    6,    6,    1,   -4,   -9,
-      -9,   -4,    1,    6,    6,    1,   -4,   -9,
-     -14,   -9,   -4,    1,    1,   -4,   -9,  -14,
-     -19,  -14,   -9,   -4,   -4,   -9,  -14,  -19,
-     -24,  -19,  -14,   -9,   -9,  -14,  -19,  -24,
-    // Mid_Rook, ranks 8 to 1
-       6,   12,   12,   12,   12,   12,   12,    6,
-      18,   24,   24,   24,   24,   24,   24,   18,
-      -6,    0,    0,    0,    0,    0,    0,   -6,
-      -6,    0,    0,    0,    0,    0,    0,   -6,
-      -6,    0,    0,    0,    0,    0,    0,   -6,
-      -6,    0,    0,    0,    0,    0,    0,   -6,
-      -6,    0,    0,    0,    0,    0,    0,   -6,
-      -6,   -4,    8,    8,    8,    8,   -4,   -6,
-    // End_Rook, ranks 8 to 1
-       6,    6,    6,    6,    6,    6,    6,    6,
-      12,   12,   12,   12,   12,   12,   12,   12,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-      -3,   -3,   -3,   -3,   -3,   -3,   -3,   -3,
-      -3,   -3,   -3,   -3,   -3,   -3,   -3,   -3,
-    // Mid_Queen, ranks 8 to 1
-     -10,   -8,   -7,   -6,   -6,   -7,   -8,  -10,
-      -8,   -7,   -6,   -4,   -4,   -6,   -7,   -8,
-      -7,   -6,   -4,   -2,   -2,   -4,   -6,   -7,
-      -2,    0,    2,    3,    3,    2,    0,   -2,
-      -2,    0,    2,    3,    3,    2,    0,   -2,
-      -3,   -2,    0,    2,    2,    0,   -2,   -3,
-      -4,   -3,   -2,    0,    0,   -2,   -3,   -4,
-      -6,   -4,   -3,   -2,   -2,   -3,   -4,   -6,
-    // End_Queen, ranks 8 to 1
-     -36,  -29,  -22,  -15,  -15,  -22,  -29,  -36,
-     -29,  -22,  -15,   -8,   -8,  -15,  -22,  -29,
-     -22,  -15,   -8,   -1,   -1,   -8,  -15,  -22,
-     -15,   -8,   -1,    6,    6,   -1,   -8,  -15,
-     -15,   -8,   -1,    6,    6,   -1,   -8,  -15,
-     -22,  -15,   -8,   -1,   -1,   -8,  -15,  -22,
-     -29,  -22,  -15,   -8,   -8,  -15,  -22,  -29,
-     -36,  -29,  -22,  -15,  -15,  -22,  -29,  -36,
-    // Mid_King, ranks 8 to 1
-     -90,  -90,  -95, -100, -100,  -95,  -90,  -90,
-     -85,  -85,  -90,  -95,  -95,  -90,  -85,  -85,
-     -75,  -80,  -85,  -90,  -90,  -85,  -80,  -75,
-     -65,  -70,  -75,  -80,  -80,  -75,  -70,  -65,
-     -50,  -55,  -60,  -70,  -70,  -60,  -55,  -50,
-     -30,  -35,  -40,  -50,  -50,  -40,  -35,  -30,
-      -5,   -2,  -15,  -30,  -30,  -20,    4,    2,
-     -36,   27,    5,  -72,  -20,  -52,   -1,   15,
-    // End_King, ranks 8 to 1
-     -56,  -44,  -32,  -20,  -20,  -32,  -44,  -56,
-     -44,  -32,  -20,   -8,   -8,  -20,  -32,  -44,
-     -32,  -20,   -8,    4,    4,   -8,  -20,  -32,
-     -20,   -8,    4,   16,   16,    4,   -8,  -20,
-     -11,    1,   21,   32,   30,   17,    9,   -8,
-     -32,  -20,   -8,    4,    4,   -8,  -20,  -32,
-     -44,  -32,  -20,   -8,   -8,  -20,  -32,  -44,
-     -56,  -44,  -32,  -20,  -20,  -32,  -44,  -56,
-    // Mid_PawnPassed, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-     165,  116,   85,  -35,   15,   55,   44,  258,
-      68,   62,   62,   62,   62,   62,   62,   68,
-      36,   30,   30,   30,   30,   30,   30,   36,
-      12,   12,   12,   12,   12,   12,   12,   12,
-       5,    5,    5,    5,    5,    5,    5,    5,
-       2,    2,    2,    2,    2,    2,    2,    2,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_PawnPassed, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-      16,   29,   10,   11,   22,   10,   21,   13,
-      62,   62,   62,   62,   62,   62,   62,   62,
-      48,   51,   44,   35,   34,   26,   49,   46,
-      24,   24,   24,   24,   24,   24,   24,   24,
-      12,   12,   12,   12,   12,   12,   12,   12,
-       8,    8,    8,    8,    8,    8,    8,    8,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_PawnPassedBlocked, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-     -22,  -22,  -22,  -22,  -22,  -22,  -22,  -22,
-     -16,  -16,  -16,  -16,  -16,  -16,  -16,  -16,
-     -10,  -10,  -10,  -10,  -10,  -10,  -10,  -10,
-      -6,   -6,   -6,   -6,   -6,   -6,   -6,   -6,
-      -3,   -3,   -3,   -3,   -3,   -3,   -3,   -3,
-      -2,   -2,   -2,   -2,   -2,   -2,   -2,   -2,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_PawnPassedBlocked, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-     -33,  -84,  -64,  -61,  -90,  -84, -118,  -67,
-     -42,  -42,  -42,  -42,  -42,  -42,  -42,  -42,
-     -26,  -26,  -26,  -26,  -26,  -26,  -26,  -26,
-     -15,  -15,  -15,  -15,  -15,  -15,  -15,  -15,
-      -8,   -8,   -8,   -8,   -8,   -8,   -8,   -8,
-      -4,   -4,   -4,   -4,   -4,   -4,   -4,   -4,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_PawnPassedFree, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-      36,  -27,   17,   28,  -20,  -54,  -46,   55,
-      14,   14,   14,   14,   14,   14,   14,   14,
-       8,    8,    8,    8,    8,    8,    8,    8,
-       4,    4,    4,    4,    4,    4,    4,    4,
-       2,    2,    2,    2,    2,    2,    2,    2,
-       1,    1,    1,    1,    1,    1,    1,    1,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_PawnPassedFree, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-      26,   26,   47,   41,   52,   54,   73,   34,
-      38,   46,   39,   32,   43,   42,   82,   62,
-      22,   22,   22,   22,   22,   22,   22,   22,
-      12,   12,   12,   12,   12,   12,   12,   12,
-       6,    6,    6,    6,    6,    6,    6,    6,
-       3,    3,    3,    3,    3,    3,    3,    3,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_PawnConnectedFree, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-      85,   85,   85,   85,   85,   85,   85,   85,
-      24,   85,   76,   51,   56,  174,  202,   74,
-      28,   28,   28,   28,   28,   28,   28,   28,
-      12,   12,   12,   12,   12,   12,   12,   12,
-       5,    5,    5,    5,    5,    5,    5,    5,
-       2,    2,    2,    2,    2,    2,    2,    2,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_PawnConnectedFree, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-      90,   90,   90,   90,   90,   90,   90,   90,
-      62,   62,   62,   62,   62,   62,   62,   62,
-      36,   36,   36,   36,   36,   36,   36,   36,
-      18,   18,   18,   18,   18,   18,   18,   18,
-       8,    8,    8,    8,    8,    8,    8,    8,
-       4,    4,    4,    4,    4,    4,    4,    4,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_PawnDoubled, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-      -6,   -6,   -6,   -6,   -6,   -6,   -6,   -6,
-      -8,   -8,   -8,   -8,   -8,   -8,   -8,   -8,
-     -10,  -10,  -10,  -10,  -10,  -10,  -10,  -10,
-     -12,  -12,  -12,  -12,  -12,  -12,  -12,  -12,
-     -14,  -14,  -14,  -14,  -14,  -14,  -14,  -14,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_PawnDoubled, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-     -30,  -30,  -30,  -30,  -30,  -30,  -30,  -30,
-     -28,  -12,  -20,  -25,  -22,  -26,  -44,  -49,
-     -22,  -22,  -22,  -22,  -22,  -22,  -22,  -22,
-     -18,  -18,  -18,  -18,  -18,  -18,  -18,  -18,
-     -15,  -15,  -15,  -15,  -15,  -15,  -15,  -15,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_PawnIsolated, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-     -11,   45,    8,    4,  -22,   -5,   -6,    3,
-      -5,   -9,  -12,  -14,  -14,  -12,   -9,   -5,
-      -6,  -10,  -13,  -15,  -15,  -13,  -10,   -6,
-      -6,  -10,  -13,  -15,  -15,  -13,  -10,   -6,
-      -7,  -17,  -26,  -21,  -31,  -18,  -36,  -13,
-      -7,  -11,  -14,  -16,  -16,  -14,  -11,   -7,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_PawnIsolated, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-     -11,   -7,   -6,    8,    8,   37,   -6,    7,
-      -8,  -10,  -12,  -13,  -13,  -12,  -10,   -8,
-      -9,  -11,  -13,  -14,  -14,  -13,  -11,   -9,
-      -9,  -11,  -13,  -14,  -14,  -13,  -11,   -9,
-     -10,  -12,  -14,  -15,  -15,  -14,  -12,  -10,
-     -10,  -12,  -14,  -15,  -15,  -14,  -12,  -10,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_PawnDoubledIsolated, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-      -4,   -4,   -4,   -4,   -4,   -4,   -4,   -4,
-      -6,   -6,   -6,   -6,   -6,   -6,   -6,   -6,
-      -8,   -8,   -8,   -8,   -8,   -8,   -8,   -8,
-     -10,  -10,  -10,  -10,  -10,  -10,  -10,  -10,
-     -12,  -12,  -12,  -12,  -12,  -12,  -12,  -12,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_PawnDoubledIsolated, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-     -10,  -10,  -10,  -10,  -10,  -10,  -10,  -10,
-     -14,  -14,  -14,  -14,  -14,  -14,  -14,  -14,
-     -18,  -18,  -18,  -18,  -18,  -18,  -18,  -18,
-     -20,  -20,  -20,  -20,  -20,  -20,  -20,  -20,
-     -22,  -22,  -22,  -22,  -22,  -22,  -22,  -22,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_PawnBlocked, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-      -2,   -2,   -2,   -2,   -2,   -2,   -2,   -2,
-      -3,   -3,   -3,   -3,   -3,   -3,   -3,   -3,
-      -4,   -4,   -4,   -4,   -4,   -4,   -4,   -4,
-      -6,   -6,   -6,   -6,   -6,   -6,   -6,   -6,
-      -8,   -8,   -8,  -14,  -14,   -8,   -8,   -8,
-     -12,  -12,  -12,  -18,  -18,  -12,  -12,  -12,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_PawnBlocked, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-      -2,   -2,   -2,   -2,   -2,   -2,   -2,   -2,
-      -3,   -3,   -3,   -3,   -3,   -3,   -3,   -3,
-      -5,   -5,   -5,   -5,   -5,   -5,   -5,   -5,
-      -6,   -6,   -6,   -6,   -6,   -6,   -6,   -6,
-      -7,   -7,   -7,   -7,   -7,   -7,   -7,   -7,
-      -8,   -8,   -8,   -8,   -8,   -8,   -8,   -8,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_PawnFence, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-      -3,  -12,  -20,  -31,  -96,   -8,    8,   11,
-      -5,   -5,   -5,   -5,   -5,   -5,   -5,   -5,
-       0,    0,    0,    0,    0,    0,    0,    0,
-      -3,   -3,   -3,   -3,   -3,   -3,   -3,   -3,
-      -2,   -2,   -2,   -2,   -2,   -2,   -2,   -2,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_PawnFence, ranks 8 to 1
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-      -8,   -8,   -8,   -8,   -8,   -8,   -8,   -8,
-      -6,   -6,   -6,   -6,   -6,   -6,   -6,   -6,
-       0,    0,    0,    0,    0,    0,    0,    0,
-      -4,   -4,   -4,   -4,   -4,   -4,   -4,   -4,
-      -3,   -3,   -3,   -3,   -3,   -3,   -3,   -3,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_PawnOnBiColor
-    -3,
-    // End_PawnOnBiColor
-    -7,
-    // Mid_KnightStrong, ranks 8 to 1
-       8,    8,   20,   20,   20,   20,    8,    8,
-      28,   28,   40,   40,   40,   40,   28,   28,
-     138,   53,   46,   27,   60,   20,   21,   45,
-      26,   26,   38,   38,   38,   38,   26,   26,
-      12,   12,   24,   24,   24,   24,   12,   12,
-       4,    4,   16,   16,   16,   16,    4,    4,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_KnightStrong, ranks 8 to 1
-       4,    4,   10,   10,   10,   10,    4,    4,
-      12,   12,   18,   18,   18,   18,   12,   12,
-      18,   18,   24,   24,   24,   24,   18,   18,
-      14,   14,   20,   20,   20,   20,   14,   14,
-       8,    8,   14,   14,   14,   14,    8,    8,
-       2,    2,    8,    8,    8,    8,    2,    2,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_KnightForpost, ranks 8 to 1
-       4,    4,   12,   12,   12,   12,    4,    4,
-      10,   10,   18,   18,   18,   18,   10,   10,
-      16,   16,   24,   24,   24,   24,   16,   16,
-      18,   18,   26,   26,   26,   26,   18,   18,
-       8,    8,   16,   16,   16,   16,    8,    8,
-       3,    3,   11,   11,   11,   11,    3,    3,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_KnightForpost, ranks 8 to 1
-       2,    2,    6,    6,    6,    6,    2,    2,
-       6,    6,   10,   10,   10,   10,    6,    6,
-      10,   10,   14,   14,   14,   14,   10,   10,
-      10,   10,   14,   14,   14,   14,   10,   10,
-       5,    5,    9,    9,    9,    9,    5,    5,
-       2,    2,    6,    6,    6,    6,    2,    2,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_KnightKingDist
-    0, 11, 41, 12, 21, 9, 11, 1, 6, -28,
-    // End_KnightKingDist
-    0, -27, -25, -5, 2, 0, -4, 0, -6, 7,
-    // Mid_KnightAndQueen
-    36,
-    // End_KnightAndQueen
-    14,
-    // Mid_BishopStrong, ranks 8 to 1
-       4,    4,    8,    8,    8,    8,    4,    4,
-      10,   10,   14,   14,   14,   14,   10,   10,
-      18,   18,   22,   22,   22,   22,   18,   18,
-      16,   16,   20,   20,   20,   20,   16,   16,
-       8,    8,   12,   12,   12,   12,    8,    8,
-       4,    4,    8,    8,    8,    8,    4,    4,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // End_BishopStrong, ranks 8 to 1
-     -88,   22,  -29,  -59,   32,   32,   66, -264,
-       6,    6,    8,    8,    8,    8,    6,    6,
-      10,   10,   12,   12,   12,   12,   10,   10,
-      10,   10,   12,   12,   12,   12,   10,   10,
-       5,    5,    7,    7,    7,    7,    5,    5,
-       2,    2,    4,    4,    4,    4,    2,    2,
-       0,    0,    0,    0,    0,    0,    0,    0,
-       0,    0,    0,    0,    0,    0,    0,    0,
-    // Mid_BishopMobility
-    -24, -8, 1, 9, 16, 18, 16, 14, 14, 19, 34, 26, 14, 25,
-    // End_BishopMobility
-    -38, -23, -8, -1, 0, 4, 7, 10, 12, 10, -2, 5, 11, 8,
-    // Mid_KnightMobility
-    -40, -19, -7, 0, 4, 10, 15, 16, 29,
-    // End_KnightMobility
-    -46, -12, 0, 2, 5, 5, 4, -1, -15,
-    // Mid_BishopKingDist
-    0, 35, 27, 3, 9, 8, 11, 12, 21, 29,
-    // End_BishopKingDist
-    0, -33, -6, 1, 3, 2, 1, 8, -1, 1,
-    // Mid_BishopAndRook
-    37,
-    // End_BishopAndRook
-    8,
-    // Mid_RookMobility
-    -6, -2, -2, 0, -2, 1, 4, 7, 11, 22, 31, 51, 49, 41, 33,
-    // End_RookMobility
-    -39, -14, 1, 5, 12, 17, 18, 18, 20, 20, 18, 11, 17, 14, 11,
-    // Mid_QueenMobility
-    -28, -12, -5, -1, 2, 3, 7, 8, 12, 13, 16, 18, 24, 29, 26, 49, 43, 50, 51, 65, 67, 77, 68, 66, 35, 27, 117, 45,
-    // End_QueenMobility
-    -82, -60, -29, -15, -6, 2, 7, 16, 11, 18, 21, 23, 18, 16, 28, 14, 14, 23, 26, 26, 24, 27, 20, 25, 29, 40, 42, 34,
-    // Mid_RookOpen
-    27,
-    // End_RookOpen
-    8,
-    // Mid_Rook7th
-    -14,
-    // End_Rook7th
-    21,
-    // Mid_RookKingDist
-    0, 46, 27, 3, -2, 6, -1, -5, -7, 9,
-    // End_RookKingDist
-    0, -14, 10, 18, 20, 16, 16, 23, 30, 24,
-    // Mid_Queen7th
-    -26,
-    // End_Queen7th
-    10,
-    // Mid_QueenKingDist
-    0, 690, 94, 44, 31, 20, 16, 5, -3, -12,
-    // End_QueenKingDist
-    0, 129, 70, 63, 46, 35, 6, 14, 10, 3,
-    // Mid_KingPawnShield
-    51, 44, 28, 22, 6, -4, -14, -27, -24, -56,
-    // End_KingPawnShield
-    -37, -8, -11, -10, -1, -4, 2, 5, 8, 1,
-    // Mid_KingPawnStorm
-    4, 7, -11, -16, -41, -45, -89, -80, -3, -10,
-    // End_KingPawnStorm
-    -7, -2, 8, 10, 18, 5, 11, 17, -12, -189,
-    // Mid_KingPassedDist
-    -85, -31, -6, -4, 0, -6, -12, -17, 5, 11,
-    // End_KingPassedDist
-    -28, -28, -16, -2, 8, 15, 20, 23, 8, 6,
-    // Mid_AttackKingZone
-    -12, -7, 28, 126,
-    // End_AttackKingZone
-    1, 0, 1, -12,
-    // Mid_AttackStronger
-    69,
-    // End_AttackStronger
-    8,
-    // Mid_AttackCenter
-    0,
-    // End_AttackCenter
-    14,
-    // Mid_ConnectedRooks
-    1,
-    // End_ConnectedRooks
-    4,
-    // Mid_BishopsPair
-    49,
-    // End_BishopsPair
-    9,
-    // Mid_RooksPair
-    24,
-    // End_RooksPair
-    -4,
-    // Mid_KnightsPair
-    53,
-    // End_KnightsPair
-    -27,
-    // Mid_Tempo
-    31,
-    // End_Tempo
-    17,
+namespace {
+
+struct TableRow {
+    const char* name;
+    int row;  // 0 is rank 8, 7 is rank 1
 };
-// clang-format on
+
+// Rows of square tables whose values are given: the telling rows, and the rows on which a term
+// cannot arise (those hold 0). Every Pawn table is also empty on ranks 8 and 1.
+const TableRow FixedRows[] = {
+    {"Mid_Pawn", 1}, {"End_Pawn", 1}, {"Mid_Pawn", 4}, {"Mid_Pawn", 6},
+    {"End_Pawn", 4}, {"End_Pawn", 6}, {"Mid_Knight", 0}, {"Mid_King", 7},
+    {"End_King", 4}, {"Mid_PawnPassed", 1}, {"End_PawnPassed", 1}, {"End_PawnPassed", 3},
+    {"End_PawnPassedBlocked", 1}, {"Mid_PawnPassedFree", 1}, {"End_PawnPassedFree", 1},
+    {"End_PawnPassedFree", 2}, {"Mid_PawnConnectedFree", 2}, {"End_PawnDoubled", 2},
+    {"Mid_PawnIsolated", 1}, {"End_PawnIsolated", 1}, {"Mid_PawnIsolated", 5},
+    {"Mid_PawnFence", 2}, {"Mid_KnightStrong", 2}, {"End_BishopStrong", 0},
+    // No doubled pawn and no outpost on ranks 2 and 1; no fence on ranks 7 and 4.
+    {"Mid_PawnDoubled", 6}, {"End_PawnDoubled", 6}, {"Mid_PawnDoubledIsolated", 6},
+    {"End_PawnDoubledIsolated", 6}, {"Mid_KnightStrong", 6}, {"End_KnightStrong", 6},
+    {"Mid_KnightStrong", 7}, {"End_KnightStrong", 7}, {"Mid_KnightForpost", 6},
+    {"End_KnightForpost", 6}, {"Mid_KnightForpost", 7}, {"End_KnightForpost", 7},
+    {"Mid_BishopStrong", 6}, {"End_BishopStrong", 6}, {"Mid_BishopStrong", 7},
+    {"End_BishopStrong", 7}, {"Mid_PawnFence", 1}, {"End_PawnFence", 1},
+    {"Mid_PawnFence", 4}, {"End_PawnFence", 4},
+};
+
+bool isPawnTable(const char* name) {
+    return std::strncmp(name + 4, "Pawn", 4) == 0 && std::strcmp(name + 4, "PawnOnBiColor") != 0;
+}
+
+}  // namespace
 
 int computeParamOffsets() {
     ParamTable[0].offset = 0;
@@ -539,6 +59,22 @@ std::string paramLabel(int index) {
         if (d.offset <= index && index < d.offset + d.length)
             return std::string(d.name) + "[" + std::to_string(index - d.offset + 1) + "]";
     return "unknown";
+}
+
+bool isFixedWeight(int index) {
+    int offset = 0;  // laid out from the lengths, so this works before start-up too
+    for (const ParamDescriptor& d : ParamTable) {
+        const int begin = offset;
+        offset += d.length;
+        if (index < begin || index >= offset) continue;
+        if (d.length != 64) return true;
+        const int row = (index - begin) / 8;
+        if (isPawnTable(d.name) && (row == 0 || row == 7)) return true;
+        for (const TableRow& fixed : FixedRows)
+            if (fixed.row == row && std::strcmp(fixed.name, d.name) == 0) return true;
+        return false;
+    }
+    return false;
 }
 
 void initWeights() {
