@@ -1,7 +1,9 @@
 // drelva-util: developer tools on the engine's own core library.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "engine/arguments.h"
 #include "engine/startup.h"
 #include "tools/commands.h"
 
@@ -22,7 +24,7 @@ const Subcommand Subcommands[] = {
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: drelva-util COMMAND ...\n");
+    std::fprintf(stderr, "usage: drelva-util [--weights FILE [--allow-fixed]] COMMAND ...\n");
     for (const Subcommand& c : Subcommands) std::fprintf(stderr, "  drelva-util %s\n", c.usage);
     return 2;
 }
@@ -30,8 +32,19 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
     initGlobalTables();
+    // A weights file (for eval, bench and any other command) replaces the built-in defaults.
+    WeightsArguments weights;
+    std::string error;
+    if (!takeWeightsArguments(argc, argv, weights, error)) {
+        std::fprintf(stderr, "drelva-util: %s\n", error.c_str());
+        return usage();
+    }
+    if (argc < 2) return usage();
+    if (!applyWeightsArguments(weights, error)) {
+        std::fprintf(stderr, "drelva-util: %s\n", error.c_str());
+        return 1;
+    }
     for (const Subcommand& c : Subcommands)
         if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
     return usage();
