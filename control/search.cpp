@@ -47,3 +47,12 @@ void Search::clearOrderingTables() {
     std::memset(counterMoveHistory, 0, sizeof counterMoveHistory);
     std::memset(followUpHistory, 0, sizeof followUpHistory);
 }
+
+bool Search::rootMoveAllowed(Move m) const {
+    for (int32_t i = 0; i < rootExcludedCount; ++i)
+        if (rootExcluded[i] == m) return false;
+    if (searchMoveCount == 0) return true;
+    for (int32_t i = 0; i < searchMoveCount; ++i)
+        if (searchMoves[i] == m) return true;
+    return false;
+}

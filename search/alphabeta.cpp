@@ -193,6 +193,8 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
 
     for (uint64_t i = 0; i < list.count; ++i) {
         const Move m = pickNextMove(list, i);
+        // Root moves left out by the GUI (searchmoves) or already given a line (MultiPV).
+        if (ply == 0 && rootFilter && !rootMoveAllowed(m)) continue;
         const bool quiet = !isTactical(m);
         int h = 0, c = 0, f = 0;
 
@@ -294,6 +296,7 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
     else
         result = pos.fifty >= 100 ? 0 : bestScore;
 
-    transTable.store(pos.key(), bestMove, result, depth, bound, ply);
+    // A root searched over some of its moves only says nothing certain about the position.
+    if (ply != 0 || !rootFilter) transTable.store(pos.key(), bestMove, result, depth, bound, ply);
     return result;
 }
