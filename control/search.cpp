@@ -56,3 +56,10 @@ bool Search::rootMoveAllowed(Move m) const {
         if (searchMoves[i] == m) return true;
     return false;
 }
+
+void Search::keepAllowedRootMoves(MoveList& list) const {
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < list.count; ++i)
+        if (rootMoveAllowed(list[i])) list.entries[kept++] = list.entries[i];
+    list.count = kept;
+}

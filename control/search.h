@@ -81,6 +81,7 @@ struct Search {
     Search& operator=(const Search&) = delete;
 
     bool rootMoveAllowed(Move m) const;
+    void keepAllowedRootMoves(MoveList& list) const;  // drops the others, keeping the order
     bool stopping() const { return (flags.load(std::memory_order_relaxed) & StopBits) != 0; }
     void raiseFlags(uint8_t bits) { flags.fetch_or(bits, std::memory_order_relaxed); }
 

@@ -168,6 +168,8 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
         generateEvasions(pos, list);
     else
         generateAll(pos, list);
+    // Root moves left out by the GUI (searchmoves) or already given a line (MultiPV).
+    if (ply == 0 && rootFilter) keepAllowedRootMoves(list);
     scoreMoves(list, ttMove, ply);
     // Helper threads vary their move order at depth 1 so that they diverge from the main one.
     if (!isMain && depth == 1 && list.count >= 2)
@@ -193,8 +195,6 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
 
     for (uint64_t i = 0; i < list.count; ++i) {
         const Move m = pickNextMove(list, i);
-        // Root moves left out by the GUI (searchmoves) or already given a line (MultiPV).
-        if (ply == 0 && rootFilter && !rootMoveAllowed(m)) continue;
         const bool quiet = !isTactical(m);
         int h = 0, c = 0, f = 0;
 
