@@ -146,6 +146,13 @@ TEST(TablebasePlay, RootAnswerCarriesOneInfoLineWithTheResult) {
         EXPECT_GT(lines[0].size(), suffix.size());
         EXPECT_EQ(lines[0].substr(lines[0].size() - suffix.size()), suffix) << lines[0];
     }
+    // A GUI that leaves the tables' move out gets a search of the moves it allows.
+    engine.send(std::string("position fen ") + cases[0].fen);
+    engine.send("go depth 3 searchmoves b1b8");
+    std::vector<std::string> searched = engine.readUntil("bestmove");
+    ASSERT_EQ(searched.size(), 4u);
+    EXPECT_EQ(searched[0].rfind("info depth 1 ", 0), 0u) << searched[0];
+    EXPECT_EQ(bestMoveOf(searched), "b1b8");
     // Analysis: the line comes at once, the bestmove only after stop.
     engine.send(std::string("position fen ") + cases[0].fen);
     engine.send("go infinite");
