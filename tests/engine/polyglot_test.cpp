@@ -64,17 +64,23 @@ bool isPonderGo(const std::string& text) {
     return false;
 }
 
-// The move polyglot ponders on: the last move of the position it sent before its last ponder
-// go. Empty when it is not pondering.
-std::string ponderedMove(const Lines& log) {
+// The ponder searches polyglot has started so far, and the move it ponders on in the last
+// one: the last move of the position it sent just before.
+struct Pondering {
+    int searches = 0;
+    std::string move;
+};
+
+Pondering ponderingOf(const Lines& log) {
+    Pondering p;
     const std::vector<Traffic> traffic = engineTraffic(log);
-    for (size_t i = traffic.size(); i-- > 1;) {
+    for (size_t i = 1; i < traffic.size(); ++i) {
         if (!traffic[i].toEngine || !isPonderGo(traffic[i].text)) continue;
+        ++p.searches;
         const std::string& position = traffic[i - 1].text;
-        if (!startsWith(position, "position ")) return "";
-        return position.substr(position.rfind(' ') + 1);
+        p.move = startsWith(position, "position ") ? position.substr(position.rfind(' ') + 1) : "";
     }
-    return "";
+    return p;
 }
 
 // A legal move for the side to move other than `avoid`, in coordinate notation.
@@ -137,10 +143,16 @@ TEST(Polyglot, PonderSearchesWaitForPonderhitOrStop) {
         ASSERT_TRUE(pos.makeMove(r));
         ++answered;
 
-        // Let the ponder search get under way, then pick the next move.
-        usleep(200 * 1000);
-        const std::string pondered = ponderedMove(readFile(dir.file("polyglot.log")));
-        white = turn % 2 == 0 && !pondered.empty() ? pondered : otherMove(pos, pondered);
+        // Let the ponder search get under way (polyglot logs the go it sends), then pick the
+        // next move.
+        Pondering pondering;
+        for (int wait = 0; wait < 50 && pondering.searches <= turn; ++wait) {
+            usleep(100 * 1000);
+            pondering = ponderingOf(readFile(dir.file("polyglot.log")));
+        }
+        const bool current = pondering.searches > turn && parseMove(pondering.move, pos) != NoMove;
+        const std::string pondered = current ? pondering.move : "";
+        white = turn % 2 == 0 && current ? pondered : otherMove(pos, pondered);
         if (white.empty()) break;  // the game is over
     }
     gui.send("quit");

@@ -162,7 +162,7 @@ TEST_F(Session, PonderAnywhereOnTheGoLineWaitsForTheGui) {
                            "go wtime 1000 ponder btime 1000 winc 10 binc 10"}) {
         engine.send("position startpos moves e2e4");
         engine.send(go);
-        expectStillSearching(1500);  // longer than the whole clock budget
+        expectStillSearching(600);  // several times the whole clock budget (90 ms)
         engine.send("ponderhit");
         Lines lines = engine.readUntil("bestmove", 10000);
         ASSERT_FALSE(lines.empty()) << go;
