@@ -5,52 +5,58 @@
 #   bash build.sh test     also install GoogleTest (and polyglot for the adapter test), build
 #                          everything, run every test and list the skipped ones with the reason
 #
-# Packages are installed only when missing, after an apt-get update. The build runs one job per
-# core, at most 8, and no more than the free memory allows (about 1 GB a job, for the
-# link-time optimised links).
+# Packages are installed only when their program or header is missing, after an apt-get update.
+# The build runs one job per core, at most 8, and no more than the free memory allows (about
+# 1 GB a job, for the link-time optimised links).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-}
 case "$mode" in
-engine) packages=(cmake make g++) ;;
-test) packages=(cmake make g++ libgtest-dev xz-utils) ;;
+engine | test) ;;
 *)
   echo "usage: bash build.sh engine|test" >&2
   exit 2
   ;;
 esac
 
+# What each mode needs: the Debian package of every program or header not found.
+have() { command -v "$1" >/dev/null 2>&1; }
+missing=()
+have cmake || missing+=(cmake)
+have make || missing+=(make)
+have g++ || missing+=(g++)
+if [ "$mode" = test ]; then
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  have xz || missing+=(xz-utils)
+fi
+# The polyglot test is skipped without it; it is installed where the distribution has it.
+wantPolyglot=false
+[ "$mode" = test ] && ! have polyglot && [ ! -x /usr/games/polyglot ] && wantPolyglot=true
+
 # Root runs apt-get itself; anyone else needs sudo.
 asRoot() {
   if [ "$(id -u)" -eq 0 ]; then
     "$@"
-  elif command -v sudo >/dev/null 2>&1; then
+  elif have sudo; then
     sudo "$@"
   else
     echo "build.sh: installing ${missing[*]} needs root: run as root or install sudo" >&2
     exit 1
   fi
 }
+aptInstall() { asRoot env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"; }
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
-
-missing=()
-if command -v dpkg-query >/dev/null 2>&1; then
-  for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
-  # The polyglot test is skipped without it; install it where the distribution has it.
-  optional=()
-  [ "$mode" = test ] && ! installed polyglot && optional+=(polyglot)
-  if [ ${#missing[@]} -gt 0 ] || [ ${#optional[@]} -gt 0 ]; then
+if [ ${#missing[@]} -gt 0 ] || [ "$wantPolyglot" = true ]; then
+  if have apt-get; then
     asRoot apt-get update
-    [ ${#missing[@]} -gt 0 ] &&
-      asRoot env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-    [ ${#optional[@]} -gt 0 ] &&
-      { asRoot env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends polyglot ||
-        echo "build.sh: polyglot is not available here; its test will be skipped"; }
+    [ ${#missing[@]} -eq 0 ] || aptInstall "${missing[@]}"
+    [ "$wantPolyglot" = false ] || aptInstall polyglot ||
+      echo "build.sh: polyglot is not available here; its test will be skipped"
+  elif [ ${#missing[@]} -gt 0 ]; then
+    echo "build.sh: no apt-get here; install ${missing[*]} (or their equivalents) first" >&2
+    exit 1
   fi
-else
-  echo "build.sh: no dpkg here; make sure ${packages[*]} (or their equivalents) are installed" >&2
 fi
 
 cores=$(nproc 2>/dev/null || echo 2)
