@@ -288,13 +288,10 @@ TEST_F(Session, SearchmovesRestrictsTheRoot) {
     }
     // With MultiPV both moves are shown, and no third.
     engine.send("setoption name MultiPV value 4");
-    std::vector<MultiPvLine> found = multiPvLines(search("go depth 4 searchmoves h2h4 a2a3"));
-    ASSERT_EQ(found.size(), 8u);
-    // A list without a legal move restricts nothing.
-    engine.send("setoption name MultiPV value 1");
-    engine.send("position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1");
-    Lines lines = search("go depth 3 searchmoves e2e4");
-    EXPECT_TRUE(startsWith(lines.back(), "bestmove h1g2")) << lines.back();
+    EXPECT_EQ(multiPvLines(search("go depth 4 searchmoves h2h4 a2a3")).size(), 8u);
+    EXPECT_EQ(multiPvLines(search("go depth 4 searchmoves a2a3")).size(), 4u);
+    // A list that starts with no legal move (a Black move here) restricts nothing.
+    EXPECT_EQ(multiPvLines(search("go depth 4 searchmoves e7e5 a2a3")).size(), 16u);
 }
 
 TEST_F(Session, MoveOverheadShortensClockSearches) {
