@@ -24,10 +24,11 @@ std::string scoreText(int score) {
 }
 
 std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvLength,
-                     Move bestMove, uint64_t nodes, uint64_t tbHits, uint64_t nps,
-                     uint32_t elapsed) {
+                     Move bestMove, uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed,
+                     int multiPv) {
     std::string line = "info depth " + std::to_string(depth);
     line += " seldepth " + std::to_string(selDepth);
+    if (multiPv != 0) line += " multipv " + std::to_string(multiPv);
     line += " " + scoreText(score);
     line += " time " + std::to_string(elapsed);
     line += " nodes " + std::to_string(nodes);
@@ -42,9 +43,9 @@ std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvL
 }
 
 void printInfo(int depth, int selDepth, int score, const Move* pv, int pvLength, Move bestMove,
-               uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed) {
-    writeLine(infoLine(depth, selDepth, score, pv, pvLength, bestMove, nodes, tbHits, nps,
-                       elapsed));
+               uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed, int multiPv) {
+    writeLine(infoLine(depth, selDepth, score, pv, pvLength, bestMove, nodes, tbHits, nps, elapsed,
+                       multiPv));
 }
 
 std::string bestMoveLine(Position& pos, Move best, Move ponder) {

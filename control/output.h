@@ -17,11 +17,12 @@ void writeLine(const std::string& text);
 // "score cp N" or "score mate [-]N" for a score from the side to move's view.
 std::string scoreText(int score);
 
+// A multiPv of K > 0 adds "multipv K" after the seldepth (MultiPV searches); 0 leaves it out.
 std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvLength,
-                     Move bestMove, uint64_t nodes, uint64_t tbHits, uint64_t nps,
-                     uint32_t elapsed);
+                     Move bestMove, uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed,
+                     int multiPv = 0);
 void printInfo(int depth, int selDepth, int score, const Move* pv, int pvLength, Move bestMove,
-               uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed);
+               uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed, int multiPv = 0);
 
 // The bestmove line. A ponder move of 0 asks for one to be found: the second legal reply to
 // the best move, or the only one. A best move of 0 (no legal move) gives "bestmove (none)".

@@ -47,3 +47,19 @@ void Search::clearOrderingTables() {
     std::memset(counterMoveHistory, 0, sizeof counterMoveHistory);
     std::memset(followUpHistory, 0, sizeof followUpHistory);
 }
+
+bool Search::rootMoveAllowed(Move m) const {
+    for (int32_t i = 0; i < rootExcludedCount; ++i)
+        if (rootExcluded[i] == m) return false;
+    if (searchMoveCount == 0) return true;
+    for (int32_t i = 0; i < searchMoveCount; ++i)
+        if (searchMoves[i] == m) return true;
+    return false;
+}
+
+void Search::keepAllowedRootMoves(MoveList& list) const {
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < list.count; ++i)
+        if (rootMoveAllowed(list[i])) list.entries[kept++] = list.entries[i];
+    list.count = kept;
+}

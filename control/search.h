@@ -16,6 +16,9 @@
 constexpr int MAX_PLY = 128;
 constexpr int STACK_SIZE = 132;
 
+// Most principal variations a MultiPV search reports.
+constexpr int MAX_MULTIPV = 256;
+
 constexpr int MateValue = 32767;
 constexpr int TbWinValue = 22639;
 
@@ -62,12 +65,23 @@ struct Search {
     std::atomic<bool> exitRequest{false};
     std::atomic<bool> waitingForStop{false};
     std::atomic<int32_t> skillLevel{20};
+    int32_t multiPV = 1;        // MultiPV option: lines the main object reports
+    uint32_t moveOverhead = 0;  // Move Overhead option: ms taken off our clock per move
+    // Root moves set aside at ply 0: those outside "go searchmoves" (none listed: all allowed)
+    // and, in a MultiPV search, the first moves of the lines already found at this depth.
+    bool rootFilter = false;
+    int32_t searchMoveCount = 0;
+    Move searchMoves[MAX_MOVES];
+    int32_t rootExcludedCount = 0;
+    Move rootExcluded[MAX_MULTIPV];
 
     Search();
     ~Search();
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
 
+    bool rootMoveAllowed(Move m) const;
+    void keepAllowedRootMoves(MoveList& list) const;  // drops the others, keeping the order
     bool stopping() const { return (flags.load(std::memory_order_relaxed) & StopBits) != 0; }
     void raiseFlags(uint8_t bits) { flags.fetch_or(bits, std::memory_order_relaxed); }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "board/movegen.h"
 #include "control/output.h"
 #include "control/search.h"
 #include "control/timeman.h"
@@ -19,7 +20,26 @@ constexpr int SkipDepth[16] = {1, 1, 1, 2, 2, 2, 1, 3, 2, 2, 1, 3, 3, 2, 2, 1};
 
 constexpr auto Relaxed = std::memory_order_relaxed;
 
+// Legal root moves that the search may play (all of them, or those of go searchmoves).
+int allowedRootMoves(Search& search) {
+    MoveList list;
+    generateAll(search.position, list);
+    int count = 0;
+    for (uint64_t i = 0; i < list.count; ++i) {
+        if (!search.position.makeMove(list[i])) continue;
+        search.position.unmakeMove();
+        if (search.rootMoveAllowed(list[i])) ++count;
+    }
+    return count;
+}
+
 }  // namespace
+
+int tablebaseRootScore(int dtz, int fifty) {
+    const int distance = dtz < 0 ? -dtz : dtz;
+    if (dtz == 0 || distance + fifty > 100) return 0;
+    return dtz > 0 ? TbWinValue - 1 : 1 - TbWinValue;
+}
 
 AspirationWindow openWindow(int previousScore, int rootDepth) {
     int delta = rootDepth >= 4 ? 5 : MateValue;
@@ -79,6 +99,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     waitingForStop.store(false);
     // Whatever this search answers must come from this position, never from the last one.
     bestMove = 0;
+    rootExcludedCount = 0;
+    rootFilter = searchMoveCount > 0;
 
     if (isMain) {
         if (ponder) {
@@ -105,6 +127,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
 
     // Positions that need no search: the game is over, the move is forced, or the tablebases
     // choose it.
+    const int lineField = multiPV > 1 ? 1 : 0;  // MultiPV GUIs get "multipv 1" on every line
     if (isMain) {
         GameResult result = gameResult(position, bestMove);
         if (result.finished) {
@@ -114,12 +137,27 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             return;
         }
         if (result.legalMoves == 1) {
+            // Timed play wants the move at once. An analysing or pondering GUI waits anyway,
+            // and a one-ply search gives it a score to show.
+            if (flags.load(Relaxed) & InfiniteSearch) {
+                rootDepth = 1;
+                const int score = alphaBeta(-MateValue, MateValue, 1, 0, false, false, true);
+                if (!stopping())
+                    printInfo(1, selDepth, score, pv[0], pvLength[0], bestMove, nodes.load(Relaxed),
+                              tbHits.load(Relaxed), 0, getTickCount() - searchStart.load(Relaxed),
+                              lineField);
+            }
             waitForStop();
             printBestMove(position, bestMove, 0);
             return;
         }
-        if (Move tbMove = tablebaseRootMove(position)) {
+        int dtz = 0;
+        Move tbMove = tablebaseRootMove(position, &dtz);
+        if (tbMove && rootMoveAllowed(tbMove)) {
             bestMove = tbMove;
+            // The tables answer without a search; one line tells the GUI what they know.
+            printInfo(1, 1, tablebaseRootScore(dtz, position.fifty), &tbMove, 1, tbMove, 0, 1, 0,
+                      getTickCount() - searchStart.load(Relaxed), lineField);
             waitForStop();
             printBestMove(position, tbMove, 0);
             return;
@@ -144,52 +182,73 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
                 worker.abortSearch.store(false, Relaxed);
                 worker.searchRequest.store(1, Relaxed);
                 worker.threadIndex = int32_t(k + 1);
+                worker.searchMoveCount = searchMoveCount;
+                std::copy(searchMoves, searchMoves + searchMoveCount, worker.searchMoves);
             }
             worker.wakeCondition.notify_one();
         }
     }
 
+    // MultiPV: line K is the best root move once the first moves of lines 1 ... K-1 are set
+    // aside, each line searched in a window around its own score of the last iteration.
+    const int lines = isMain && multiPV > 1 ? std::min(multiPV, allowedRootMoves(*this)) : 1;
+    int previousScores[MAX_MULTIPV] = {};
+
     rootDepth = startDepth;
-    int previousScore = 0;
     Move ponderMove = 0;
     uint64_t nps = 0;
     int depth = startDepth;
     while (depth < maxDepth) {
         rootDepth = isMain ? depth : workerRootDepth(threadIndex, depth);
 
-        AspirationWindow window = openWindow(previousScore, rootDepth);
-        int score;
         bool stopped = false;
-        for (;;) {
-            score = alphaBeta(window.alpha, window.beta, rootDepth, 0, false, false, true);
-            if (stopping()) {
-                // An interrupted root search says nothing reliable: keep the last answer.
-                stopped = true;
-                break;
+        rootExcludedCount = 0;
+        for (int line = 0; line < lines; ++line) {
+            rootFilter = searchMoveCount > 0 || line > 0;
+            AspirationWindow window = openWindow(previousScores[line], rootDepth);
+            int score;
+            Move lineMove = 0;
+            for (;;) {
+                score = alphaBeta(window.alpha, window.beta, rootDepth, 0, false, false, true);
+                if (stopping()) {
+                    // An interrupted root search says nothing reliable: keep the last answer.
+                    stopped = true;
+                    break;
+                }
+                if (pvLength[0] > 0 && pv[0][0] != 0) {
+                    lineMove = pv[0][0];
+                    if (line == 0) {
+                        bestMove = lineMove;
+                        ponderMove = pvLength[0] > 1 ? pv[0][1] : 0;
+                    }
+                }
+                if (!widenWindow(window, score)) break;
             }
-            if (pvLength[0] > 0 && pv[0][0] != 0) {
-                bestMove = pv[0][0];
-                ponderMove = pvLength[0] > 1 ? pv[0][1] : 0;
-            }
-            if (!widenWindow(window, score)) break;
-        }
-        if (stopped) break;
-        previousScore = score;
+            if (stopped) break;
+            previousScores[line] = score;
 
-        if (isMain) {
-            uint64_t totalNodes = nodes.load(Relaxed);
-            uint64_t totalHits = tbHits.load(Relaxed);
-            for (uint32_t k = 0; k < workerCount; ++k) {
-                totalNodes += workers[k]->nodes.load(Relaxed);
-                totalHits += workers[k]->tbHits.load(Relaxed);
+            if (isMain) {
+                uint64_t totalNodes = nodes.load(Relaxed);
+                uint64_t totalHits = tbHits.load(Relaxed);
+                for (uint32_t k = 0; k < workerCount; ++k) {
+                    totalNodes += workers[k]->nodes.load(Relaxed);
+                    totalHits += workers[k]->tbHits.load(Relaxed);
+                }
+                printInfo(rootDepth, selDepth, score, pv[0], pvLength[0],
+                          line == 0 ? bestMove : lineMove, totalNodes, totalHits, nps,
+                          getTickCount() - searchStart.load(Relaxed), multiPV > 1 ? line + 1 : 0);
+                // Printed with the next line. A ponderhit restarts the clock; the rate
+                // measured before it stands until a second has passed again.
+                uint32_t elapsed = getTickCount() - searchStart.load(Relaxed);
+                if (elapsed > 1000) nps = nodeRate(totalNodes, elapsed);
             }
-            printInfo(rootDepth, selDepth, score, pv[0], pvLength[0], bestMove, totalNodes,
-                      totalHits, nps, getTickCount() - searchStart.load(Relaxed));
-            // Printed with the next iteration's line. A ponderhit restarts the clock; the
-            // rate measured before it stands until a second has passed again.
-            uint32_t elapsed = getTickCount() - searchStart.load(Relaxed);
-            if (elapsed > 1000) nps = nodeRate(totalNodes, elapsed);
+            // A line that found no move of its own ends this iteration's list.
+            if (lineMove == 0) break;
+            rootExcluded[rootExcludedCount++] = lineMove;
         }
+        rootExcludedCount = 0;
+        rootFilter = searchMoveCount > 0;
+        if (stopped) break;
 
         if (iterationLimitReached(*this)) break;
         depth = rootDepth + 1;

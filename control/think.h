@@ -28,3 +28,9 @@ uint64_t nodeRate(uint64_t nodes, uint32_t elapsed);
 
 // No iteration reaches this depth at the given skill level (128 at full strength).
 int maxDepthForSkill(int skillLevel);
+
+// The score of a root the tables decide, as the search scores a tablebase result one ply
+// away (the tables tell who wins, not how fast): TbWinValue - 1 for a win, its negation for a
+// loss, 0 for a draw, and 0 also when the distance to zeroing plus the fifty-move counter
+// passes 100 plies, so that the fifty-move rule saves the loser.
+int tablebaseRootScore(int dtz, int fifty);

@@ -1,6 +1,7 @@
 // The UCI command loop and the handlers that hand work to the search threads.
 #include "engine/commands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -136,7 +137,8 @@ void endProcess(int status) {
     std::_Exit(status);
 }
 
-bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, SearchLimits& l) {
+bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, SearchLimits& l,
+                   uint32_t moveOverhead) {
     l = SearchLimits();  // 1000 ms budgets, everything else 0
     for (size_t i = 1; i < tokens.size(); ++i) {
         const std::string& word = tokens[i];
@@ -171,15 +173,35 @@ bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, Sea
         }
         // Anything else, "ponder" and the other side's increment included, is passed over.
     }
+    // The time lost per move outside the engine (GUI, network) is never ours to spend. A clock
+    // it swallows whole leaves 1 ms, which still caps the budget (0 would mean no clock).
+    if (moveOverhead != 0 && l.myTime != 0)
+        l.myTime = l.myTime > moveOverhead ? l.myTime - moveOverhead : 1;
     computeTimeBudget(l);
     return true;
+}
+
+bool goRequestsPonder(const std::vector<std::string>& tokens) {
+    // Adapters put "ponder" where they like: first, or after the clocks.
+    return findToken(tokens, 1, "ponder") < tokens.size();
+}
+
+int parseSearchMoves(const std::vector<std::string>& tokens, Position& pos, Move* moves) {
+    int count = 0;
+    for (size_t i = findToken(tokens, 1, "searchmoves") + 1; i < tokens.size(); ++i) {
+        const Move m = parseMove(tokens[i], pos);
+        if (m == NoMove) break;  // the list ends at the first word that is not a legal move
+        if (std::find(moves, moves + count, m) == moves + count && count < MAX_MOVES)
+            moves[count++] = m;
+    }
+    return count;
 }
 
 void goCommand(Search& main, const std::vector<std::string>& tokens) {
     // The lock waits for a search that is still ending; only then is the side to move, and
     // everything else the search thread touched, ours to read.
     std::unique_lock<std::mutex> lock(main.mutex);
-    if (!parseGoLimits(tokens, main.position.side == White, pendingLimits)) {
+    if (!parseGoLimits(tokens, main.position.side == White, pendingLimits, main.moveOverhead)) {
         lock.unlock();
         sendLine("Fatal error: invalid parameters for go command");
         return;
@@ -189,7 +211,8 @@ void goCommand(Search& main, const std::vector<std::string>& tokens) {
     main.limits.set(pendingLimits);
     startedLimits = pendingLimits;
     main.searchRequest.store(1, Relaxed);
-    main.ponderRequest = tokens.size() > 1 && tokens[1] == "ponder";
+    main.ponderRequest = goRequestsPonder(tokens);
+    main.searchMoveCount = parseSearchMoves(tokens, main.position, main.searchMoves);
     main.flags.store(0);  // the search marks its start by setting its mode bit
     lock.unlock();
     main.wakeCondition.notify_one();

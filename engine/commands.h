@@ -57,8 +57,17 @@ void sendLine(const std::string& text);
 // destructors under threads that may still be searching.
 [[noreturn]] void endProcess(int status);
 
-// Fills `limits` from the go tokens; false when a keyword lacks its value.
-bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, SearchLimits& limits);
+// Fills `limits` from the go tokens; false when a keyword lacks its value. The Move Overhead
+// (ms) is taken off the side to move's clock before the budget is computed.
+bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, SearchLimits& limits,
+                   uint32_t moveOverhead = 0);
+
+// Whether the go tokens ask for a ponder search: "ponder" anywhere after "go".
+bool goRequestsPonder(const std::vector<std::string>& tokens);
+
+// The legal moves listed after "searchmoves" (up to the first word that is not one), without
+// repeats, into `moves` (room for MAX_MOVES); returns their count, 0 when none is given.
+int parseSearchMoves(const std::vector<std::string>& tokens, Position& pos, Move* moves);
 
 // Ends a running search (as isready does) and waits until every search thread is idle, so
 // that positions, tables and workers can be changed safely.

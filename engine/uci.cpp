@@ -1,5 +1,7 @@
-// The uci answer and the six options.
+// The uci answer and the options.
 #include "engine/uci.h"
+
+#include <algorithm>
 
 #include "control/search.h"
 #include "engine/commands.h"
@@ -34,10 +36,20 @@ void uciCommand() {
     sendLine("option name SyzygyProbeDepth type spin default 1 min 1 max 128");
     sendLine("option name Ponder type check default false");
     sendLine("option name Skill Level type spin default 20 min 0 max 20");
+    sendLine("option name MultiPV type spin default 1 min 1 max 256");
+    sendLine("option name Move Overhead type spin default 0 min 0 max 5000");
+    sendLine("option name Clear Hash type button");
     sendLine("uciok");
 }
 
 void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
+    // A button carries no value: "setoption name Clear Hash".
+    if (tokens.size() >= 4 && tokens[1] == "name" && tokens[2] == "Clear" && tokens[3] == "Hash" &&
+        (tokens.size() == 4 || tokens[4] == "value")) {
+        waitForSearchEnd(main);
+        transTable.clear(int(main.workerCount) + 1);
+        return;
+    }
     if (tokens.size() < 5 || (tokens[1] != "name" && tokens[3] != "value")) {
         sendLine("Fatal error: invalid parameters for setoption command");
         return;
@@ -83,6 +95,10 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
         main.probeDepth = number;
     } else if (name == "Ponder") {
         // Pondering is driven by "go ponder" and "ponderhit" alone.
+    } else if (name == "MultiPV") {
+        main.multiPV = std::clamp(number, 1, MAX_MULTIPV);
+    } else if (name == "Move Overhead") {
+        main.moveOverhead = uint32_t(std::clamp(number, 0, MAX_MOVE_OVERHEAD));
     } else {
         sendLine("Unknown option " + name);
     }

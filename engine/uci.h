@@ -5,7 +5,10 @@
 
 struct Search;
 
-// The nine lines: identification, author, the six options, uciok.
+// Largest Move Overhead in ms: five seconds covers the slowest server lag worth playing on.
+constexpr int MAX_MOVE_OVERHEAD = 5000;
+
+// Identification, author, the option lines, uciok.
 void uciCommand();
 
 // setoption name <name> value <value>; tokens as the command loop splits the line.

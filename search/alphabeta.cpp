@@ -168,6 +168,8 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
         generateEvasions(pos, list);
     else
         generateAll(pos, list);
+    // Root moves left out by the GUI (searchmoves) or already given a line (MultiPV).
+    if (ply == 0 && rootFilter) keepAllowedRootMoves(list);
     scoreMoves(list, ttMove, ply);
     // Helper threads vary their move order at depth 1 so that they diverge from the main one.
     if (!isMain && depth == 1 && list.count >= 2)
@@ -294,6 +296,7 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
     else
         result = pos.fifty >= 100 ? 0 : bestScore;
 
-    transTable.store(pos.key(), bestMove, result, depth, bound, ply);
+    // A root searched over some of its moves only says nothing certain about the position.
+    if (ply != 0 || !rootFilter) transTable.store(pos.key(), bestMove, result, depth, bound, ply);
     return result;
 }

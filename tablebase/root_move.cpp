@@ -79,7 +79,7 @@ TbMove rootProbe(const TbPosition& pos, int& dtz) {
     return 0;
 }
 
-Move tablebaseRootMove(Position& pos) {
+Move tablebaseRootMove(Position& pos, int* rootDtz) {
     if (tbMaxPieces == 0 || popCount(pos.occupancy()) > tbMaxPieces) return 0;
     if (pos.canCastle(pos.side, 0) || pos.canCastle(pos.side, 1)) return 0;
     // The record keeps the en-passant square: without it a position whose only good move is
@@ -106,7 +106,10 @@ Move tablebaseRootMove(Position& pos) {
         generateEvasions(pos, moves);
     else
         generateAll(pos, moves);
-    for (uint64_t i = 0; i < moves.count; i++)
-        if (moves[i] == word) return word;
+    for (uint64_t i = 0; i < moves.count; i++) {
+        if (moves[i] != word) continue;
+        if (rootDtz) *rootDtz = dtz;
+        return word;
+    }
     return 0;
 }

@@ -30,5 +30,6 @@ int probeWdl(const TbPosition& pos, int& success);
 // Signed distance to zeroing; success 0 means no answer.
 int probeDtz(const TbPosition& pos, int& success);
 
-// The move the tables choose at the root, or 0 when they do not decide.
-Move tablebaseRootMove(Position& pos);
+// The move the tables choose at the root, or 0 when they do not decide. With a move, the
+// root's signed distance to zeroing (as probeDtz gives it) goes to *rootDtz if asked for.
+Move tablebaseRootMove(Position& pos, int* rootDtz = nullptr);

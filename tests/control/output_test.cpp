@@ -39,6 +39,10 @@ TEST(Output, InfoLineFields) {
     EXPECT_EQ(infoLine(12, 18, 35, line, 3, e2e4, 2412345, 0, 1590000, 1532),
               "info depth 12 seldepth 18 score cp 35 time 1532 nodes 2412345 tbhits 0 "
               "nps 1590000 pv e2e4 e7e5 g1f3");
+    // A MultiPV line names its number after the seldepth.
+    EXPECT_EQ(infoLine(12, 18, 35, line, 3, e2e4, 2412345, 0, 1590000, 1532, 2),
+              "info depth 12 seldepth 18 multipv 2 score cp 35 time 1532 nodes 2412345 "
+              "tbhits 0 nps 1590000 pv e2e4 e7e5 g1f3");
     // No rate yet: the field is left out. An empty variation prints the best move.
     EXPECT_EQ(infoLine(1, 3, 32766, line, 0, line[2], 20, 7, 0, 0),
               "info depth 1 seldepth 3 score mate 1 time 0 nodes 20 tbhits 7 pv g1f3");

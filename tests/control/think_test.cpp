@@ -1,4 +1,5 @@
 // The iterative-deepening driver: windows, worker depths, skill depth, early answers, limits.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -194,11 +195,55 @@ TEST_F(Think, InfiniteAnswerWaitsForStop) {
     l.infinite = true;
     std::thread t([&] { s->think(l, 1, false); });
     waitFor([&] { return s->waitingForStop.load(); });
-    EXPECT_EQ(out.text(), "");  // the forced move is held back until stop
+    // The forced move is held back until stop; a one-ply search has scored it meanwhile.
+    std::vector<std::string> lines = out.lines();
+    ASSERT_EQ(lines.size(), 1u) << out.text();
+    EXPECT_TRUE(startsWith(lines[0], "info depth 1 seldepth ")) << lines[0];
+    EXPECT_NE(lines[0].find(" pv a1a2"), std::string::npos) << lines[0];
+    EXPECT_GT(s->nodes.load(), 0u);
     s->raiseFlags(StopRequested);
     t.join();
     EXPECT_FALSE(s->waitingForStop.load());
-    EXPECT_TRUE(startsWith(out.text(), "bestmove a1a2")) << out.text();
+    lines = out.lines();
+    ASSERT_EQ(lines.size(), 2u) << out.text();
+    EXPECT_TRUE(startsWith(lines[1], "bestmove a1a2")) << out.text();
+}
+
+TEST_F(Think, SearchmovesAndMultiPv) {
+    auto s = mainSearchOn(Middlegame);
+    Move allowed[2] = {parseMove("a2a3", s->position), parseMove("h2h3", s->position)};
+    ASSERT_NE(allowed[0], 0u);
+    ASSERT_NE(allowed[1], 0u);
+    s->searchMoveCount = 2;
+    std::copy(allowed, allowed + 2, s->searchMoves);
+    s->multiPV = 3;  // more lines than allowed moves: two
+    OutputCapture out;
+    s->think(depthLimits(4), 1, false);
+    std::vector<std::string> lines = out.lines();
+    ASSERT_EQ(lines.size(), 9u) << out.text();
+    for (size_t i = 0; i < 8; ++i) {
+        const std::string& info = lines[i];
+        EXPECT_TRUE(startsWith(info, "info depth " + std::to_string(i / 2 + 1) + " ")) << info;
+        EXPECT_NE(info.find(" multipv " + std::to_string(i % 2 + 1) + " "), std::string::npos);
+        EXPECT_TRUE(info.find(" pv a2a3") != std::string::npos ||
+                    info.find(" pv h2h3") != std::string::npos)
+            << info;
+    }
+    EXPECT_NE(lines[6].substr(lines[6].find(" pv ")), lines[7].substr(lines[7].find(" pv ")));
+    EXPECT_TRUE(startsWith(lines[8], "bestmove a2a3") || startsWith(lines[8], "bestmove h2h3"));
+    EXPECT_EQ(s->rootExcludedCount, 0);
+}
+
+TEST(TablebaseRootScore, WinsLossesAndTheFiftyMoveRule) {
+    const struct {
+        int dtz, fifty, score;
+    } cases[] = {
+        {1, 0, 22638},   {37, 0, 22638}, {-12, 0, -22638}, {0, 0, 0},     {0, 99, 0},
+        {60, 40, 22638}, {60, 41, 0},    {-60, 40, -22638}, {-60, 41, 0},
+        {101, 0, 0},     {-101, 0, 0},  // a cursed win and a blessed loss are draws
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tablebaseRootScore(c.dtz, c.fifty), c.score) << c.dtz << " " << c.fifty;
 }
 
 TEST_F(Think, FinishedGames) {

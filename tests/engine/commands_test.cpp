@@ -162,6 +162,87 @@ TEST(ParseGoLimits, KeywordWithoutItsValueFails) {
     EXPECT_FALSE(parseGoLimits(tokenize("go binc", " "), false, got));
 }
 
+TEST(ParseGoLimits, MoveOverheadComesOffTheClock) {
+    auto budget = [](uint32_t my, uint32_t opp, uint32_t inc) {
+        SearchLimits l;
+        l.myTime = my;
+        l.oppTime = opp;
+        l.increment = inc;
+        computeTimeBudget(l);
+        return l;
+    };
+    const struct {
+        const char* line;
+        bool white;
+        uint32_t overhead;
+        SearchLimits expected;
+    } cases[] = {
+        {"go wtime 60000 btime 60000", true, 1000, budget(59000, 60000, 0)},
+        {"go wtime 60000 btime 30000 binc 500", false, 250, budget(29750, 60000, 500)},
+        {"go wtime 60000 btime 60000", true, 0, budget(60000, 60000, 0)},
+        // An overhead that swallows the clock leaves 1 ms: nothing to spend beyond depth 1.
+        {"go wtime 800 btime 800 winc 1000", true, 800, budget(1, 800, 1000)},
+        // Without a clock there is nothing to take it from.
+        {"go winc 1000", true, 300, budget(0, 0, 1000)},
+    };
+    for (const auto& c : cases) {
+        SearchLimits got;
+        ASSERT_TRUE(parseGoLimits(tokenize(c.line, " "), c.white, got, c.overhead)) << c.line;
+        EXPECT_EQ(got.myTime, c.expected.myTime) << c.line;
+        EXPECT_EQ(got.softLimit, c.expected.softLimit) << c.line;
+        EXPECT_EQ(got.hardLimit, c.expected.hardLimit) << c.line;
+    }
+    SearchLimits got;
+    ASSERT_TRUE(parseGoLimits(tokenize("go wtime 500", " "), true, got, 1000));
+    EXPECT_EQ(got.hardLimit, 0u);
+    ASSERT_TRUE(parseGoLimits(tokenize("go movetime 500", " "), true, got, 1000));
+    EXPECT_EQ(got.hardLimit, 500u);  // a fixed move time is not a clock
+}
+
+TEST(GoCommandWords, PonderAnywhereAfterGo) {
+    const struct {
+        const char* line;
+        bool ponder;
+    } cases[] = {
+        {"go ponder", true},
+        {"go ponder wtime 1000 btime 1000", true},
+        {"go wtime 60000 btime 58352 ponder", true},
+        {"go wtime 1000 ponder btime 1000", true},
+        {"go depth 5 ponder", true},
+        {"go", false},
+        {"go wtime 1000 btime 1000", false},
+        {"go infinite", false},
+        {"go ponderx", false},
+        {"goponder", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(goRequestsPonder(tokenize(c.line, " ")), c.ponder) << c.line;
+}
+
+TEST(GoCommandWords, SearchmovesListsLegalMovesOnly) {
+    const struct {
+        const char* line;
+        std::vector<std::string> moves;
+    } cases[] = {
+        {"go searchmoves e2e4 d4 wtime 1000", {"e2e4", "d2d4"}},
+        {"go depth 3 searchmoves g1f3", {"g1f3"}},
+        {"go searchmoves Nf3 e2e4 Nf3 g1f3", {"g1f3", "e2e4"}},  // repeats dropped
+        {"go searchmoves e7e5 e2e4", {}},  // the list ends at the first word that is no move
+        {"go searchmoves", {}},
+        {"go wtime 1000 e2e4", {}},
+    };
+    Position pos;
+    pos.setStart();
+    for (const auto& c : cases) {
+        Move moves[MAX_MOVES];
+        const int count = parseSearchMoves(tokenize(c.line, " "), pos, moves);
+        std::vector<std::string> got;
+        for (int i = 0; i < count; ++i)
+            got.push_back(moveToUci(moves[i]));
+        EXPECT_EQ(got, c.moves) << c.line;
+    }
+}
+
 TEST(ParseGoLimits, ClockBudgetIsComputed) {
     SearchLimits got;
     ASSERT_TRUE(parseGoLimits(tokenize("go wtime 100 btime 100", " "), true, got));

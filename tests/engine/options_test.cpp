@@ -73,6 +73,41 @@ TEST_F(Options, SkillLevelAndProbeDepthLandOnTheMainObject) {
     EXPECT_EQ(output, "");
 }
 
+TEST_F(Options, AnalysisOptionsLandOnTheMainObjectWithinTheirRanges) {
+    const struct {
+        const char* line;
+        int multiPV;
+        uint32_t overhead;
+    } cases[] = {
+        {"setoption name MultiPV value 4", 4, 0},
+        {"setoption name MultiPV value 0", 1, 0},
+        {"setoption name MultiPV value 1000", 256, 0},
+        {"setoption name Move Overhead value 30", 256, 30},
+        {"setoption name Move Overhead value -5", 256, 0},
+        {"setoption name Move Overhead value 99999", 256, 5000},
+        {"setoption name MultiPV value 1", 1, 5000},
+    };
+    for (const auto& c : cases) {
+        set(c.line);
+        EXPECT_EQ(output, "") << c.line;
+        EXPECT_EQ(main->multiPV, c.multiPV) << c.line;
+        EXPECT_EQ(main->moveOverhead, c.overhead) << c.line;
+    }
+}
+
+TEST_F(Options, ClearHashEmptiesTheTable) {
+    set("setoption name Hash value 1");
+    const uint64_t key = 0x123456789abcdefULL;
+    for (const char* line : {"setoption name Clear Hash", "setoption name Clear Hash value x"}) {
+        transTable.store(key, 0, 17, 5, BoundExact, 0);
+        ASSERT_TRUE(transTable.probe(key, 0).hit);
+        set(line);
+        EXPECT_FALSE(transTable.probe(key, 0).hit) << line;
+        EXPECT_EQ(output, "") << line;
+        EXPECT_EQ(transTable.entryCount, 65536u) << "the size stays";
+    }
+}
+
 TEST_F(Options, SyzygyPathKeepsSpacesInDirectoryNames) {
     REQUIRE_SHARED_FILE(table, "syzygy/KQvK.rtbw");
     TempDir dir;

@@ -131,9 +131,14 @@ TEST_F(Session, PonderhitSwitchesToTheRealLimits) {
 }
 
 TEST_F(Session, PonderhitReleasesAFinishedPonderSearch) {
-    // A forced move is known at once; the ponder search then waits for the GUI.
+    // A forced move is known at once; the ponder search scores it with one ply, tells the
+    // GUI, then waits for it.
     engine.send("position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1");
     engine.send("go ponder wtime 1000 btime 1000");
+    std::string info;
+    ASSERT_TRUE(engine.readLine(info));
+    EXPECT_TRUE(startsWith(info, "info depth 1 ")) << info;
+    EXPECT_NE(info.find(" pv h1g2"), std::string::npos) << info;
     expectStillSearching(300);
     engine.send("ponderhit");
     Lines lines = engine.readUntil("bestmove");
@@ -151,11 +156,18 @@ TEST_F(Session, PonderStoppedByStop) {
     EXPECT_TRUE(startsWith(lines.back(), "bestmove "));
 }
 
-TEST_F(Session, GoPonderOnlyAsFirstArgument) {
-    // "ponder" later on the line is an ordinary unknown word: a plain clock search.
-    engine.send("position startpos");
-    Lines lines = search("go wtime 1000 btime 1000 ponder", 10000);
-    EXPECT_FALSE(lines.empty());
+TEST_F(Session, PonderAnywhereOnTheGoLineWaitsForTheGui) {
+    // Adapters send "ponder" after the clocks; it means the same as in first place.
+    for (const char* go : {"go wtime 1000 btime 1000 ponder", "go ponder wtime 1000 btime 1000",
+                           "go wtime 1000 ponder btime 1000 winc 10 binc 10"}) {
+        engine.send("position startpos moves e2e4");
+        engine.send(go);
+        expectStillSearching(600);  // several times the whole clock budget (90 ms)
+        engine.send("ponderhit");
+        Lines lines = engine.readUntil("bestmove", 10000);
+        ASSERT_FALSE(lines.empty()) << go;
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << go;
+    }
 }
 
 TEST_F(Session, FinishedGamesAnswerWithTheirResult) {
@@ -194,13 +206,106 @@ TEST_F(Session, SingleLegalMoveIsAnsweredWithoutSearch) {
     Lines lines = search("go depth 10");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(startsWith(lines[0], "bestmove h1g2")) << lines[0];
-    // An infinite search knows its move at once but waits for stop to give it.
+    // An infinite search knows its move at once but waits for stop to give it; meanwhile one
+    // line shows the analysing GUI the move's score from a one-ply search.
     engine.send("go infinite depth 3");
+    std::string info;
+    ASSERT_TRUE(engine.readLine(info));
+    EXPECT_TRUE(startsWith(info, "info depth 1 seldepth ")) << info;
+    EXPECT_NE(info.find(" score cp "), std::string::npos) << info;
+    EXPECT_NE(info.find(" pv h1g2"), std::string::npos) << info;
     expectStillSearching(300);
     engine.send("stop");
     lines = engine.readUntil("bestmove");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(startsWith(lines[0], "bestmove h1g2")) << lines[0];
+}
+
+// The first move of each line, keyed by depth and line number ("multipv K").
+struct MultiPvLine {
+    int depth;
+    int line;
+    std::string firstMove;
+};
+
+std::vector<MultiPvLine> multiPvLines(const Lines& lines) {
+    std::vector<MultiPvLine> result;
+    for (const std::string& info : lines) {
+        const size_t at = info.find(" multipv ");
+        const size_t pv = info.find(" pv ");
+        if (!startsWith(info, "info depth ") || at == std::string::npos || pv == std::string::npos)
+            continue;
+        const std::string first = info.substr(pv + 4, info.find(' ', pv + 4) - pv - 4);
+        result.push_back({std::atoi(info.c_str() + 11), std::atoi(info.c_str() + at + 9), first});
+    }
+    return result;
+}
+
+TEST_F(Session, MultiPvReportsTheBestLinesWithDistinctMoves) {
+    engine.send("setoption name MultiPV value 3");
+    engine.send("position startpos moves e2e4 e7e5");
+    Lines lines = search("go depth 6");
+    const std::vector<MultiPvLine> found = multiPvLines(lines);
+    ASSERT_EQ(found.size(), 18u) << "three lines for each of six depths";
+    for (size_t i = 0; i < found.size(); i += 3) {
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(found[i + size_t(k)].depth, int(i / 3) + 1);
+            EXPECT_EQ(found[i + size_t(k)].line, k + 1);
+        }
+        EXPECT_NE(found[i].firstMove, found[i + 1].firstMove);
+        EXPECT_NE(found[i].firstMove, found[i + 2].firstMove);
+        EXPECT_NE(found[i + 1].firstMove, found[i + 2].firstMove);
+    }
+    // The answer is the first line of the last depth.
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove " + found[15].firstMove)) << lines.back();
+
+    // No more lines than legal moves: the king in check on h8 has g8 and g7 only.
+    engine.send("position fen 7k/8/8/8/8/8/8/K6R b - - 0 1");
+    std::vector<MultiPvLine> two = multiPvLines(search("go depth 3"));
+    ASSERT_EQ(two.size(), 6u);
+    EXPECT_EQ(two[0].line, 1);
+    EXPECT_EQ(two[1].line, 2);
+
+    // Back at one line the output has no multipv field.
+    engine.send("setoption name MultiPV value 1");
+    engine.send("position startpos");
+    for (const std::string& line : search("go depth 4"))
+        EXPECT_EQ(line.find("multipv"), std::string::npos) << line;
+}
+
+TEST_F(Session, SearchmovesRestrictsTheRoot) {
+    engine.send("position startpos");
+    for (const char* go : {"go depth 5 searchmoves a2a3 h2h4", "go searchmoves a2a3 h4 depth 5",
+                           "go searchmoves a2a3 h2h4 h2h4 wtime 500 btime 500"}) {
+        Lines lines = search(go);
+        ASSERT_GE(lines.size(), 2u) << go;
+        for (const std::string& line : lines) {
+            const size_t pv = line.find(" pv ");
+            const std::string first =
+                pv != std::string::npos ? line.substr(pv + 4, 4) : line.substr(9, 4);
+            EXPECT_TRUE(first == "a2a3" || first == "h2h4") << go << ": " << line;
+        }
+    }
+    // With MultiPV both moves are shown, and no third.
+    engine.send("setoption name MultiPV value 4");
+    EXPECT_EQ(multiPvLines(search("go depth 4 searchmoves h2h4 a2a3")).size(), 8u);
+    EXPECT_EQ(multiPvLines(search("go depth 4 searchmoves a2a3")).size(), 4u);
+    // A list that starts with no legal move (a Black move here) restricts nothing.
+    EXPECT_EQ(multiPvLines(search("go depth 4 searchmoves e7e5 a2a3")).size(), 16u);
+}
+
+TEST_F(Session, MoveOverheadShortensClockSearches) {
+    // Three seconds on the clock allow several iterations. An overhead larger than the
+    // clock leaves no time at all: only the first iteration runs.
+    engine.send("position startpos");
+    EXPECT_GT(search("go wtime 3000 btime 3000").size(), 3u);
+    engine.send("setoption name Move Overhead value 5000");
+    Lines lines = search("go wtime 3000 btime 3000");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(startsWith(lines[0], "info depth 1 ")) << lines[0];
+    // A fixed move time is not a clock: the overhead leaves it alone.
+    lines = search("go movetime 300 depth 30");
+    EXPECT_GT(lines.size(), 3u);
 }
 
 TEST_F(Session, ThreadsUpAndDownDuringASession) {

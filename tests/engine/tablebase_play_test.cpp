@@ -115,3 +115,53 @@ TEST(TablebasePlay, SearchesCountTheirTablebaseHits) {
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(), 0);
 }
+
+TEST(TablebasePlay, RootAnswerCarriesOneInfoLineWithTheResult) {
+    const std::string dir = tableDirectory();
+    if (dir.empty()) GTEST_SKIP() << "reference tables syzygy/ not found (../shared is absent)";
+    const struct {
+        const char* fen;
+        int score;
+    } cases[] = {
+        {"8/8/8/4k3/8/8/8/1Q2K3 w - - 0 1", 22638},    // won: DTZ 17
+        {"8/8/8/4k3/8/8/8/1Q2K3 b - - 0 1", -22638},   // lost
+        {"4k3/8/8/8/8/8/r7/4K2R w - - 0 1", 0},        // drawn
+        {"8/8/8/4k3/8/8/8/1Q2K3 w - - 83 80", 22638},  // 17 plies still fit the counter
+        {"8/8/8/4k3/8/8/8/1Q2K3 w - - 84 80", 0},      // the fifty-move rule comes first
+    };
+    EngineProcess engine(enginePath());
+    engine.send("setoption name SyzygyPath value " + dir);
+    const std::vector<std::string> start = engine.readUntil("Found ");
+    ASSERT_EQ(start.size(), 2u);  // the banner, then the count of tables
+    for (const auto& c : cases) {
+        engine.send(std::string("position fen ") + c.fen);
+        engine.send("go wtime 1000 btime 1000");
+        std::vector<std::string> lines = engine.readUntil("bestmove");
+        ASSERT_EQ(lines.size(), 2u) << c.fen;
+        const std::string move = bestMoveOf(lines);
+        const std::string prefix =
+            "info depth 1 seldepth 1 score cp " + std::to_string(c.score) + " time ";
+        const std::string suffix = " nodes 0 tbhits 1 pv " + move;
+        EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << c.fen << ": " << lines[0];
+        EXPECT_GT(lines[0].size(), suffix.size());
+        EXPECT_EQ(lines[0].substr(lines[0].size() - suffix.size()), suffix) << lines[0];
+    }
+    // A GUI that leaves the tables' move out gets a search of the moves it allows.
+    engine.send(std::string("position fen ") + cases[0].fen);
+    engine.send("go depth 3 searchmoves b1b8");
+    std::vector<std::string> searched = engine.readUntil("bestmove");
+    ASSERT_EQ(searched.size(), 4u);
+    EXPECT_EQ(searched[0].rfind("info depth 1 ", 0), 0u) << searched[0];
+    EXPECT_EQ(bestMoveOf(searched), "b1b8");
+    // Analysis: the line comes at once, the bestmove only after stop.
+    engine.send(std::string("position fen ") + cases[0].fen);
+    engine.send("go infinite");
+    std::string info;
+    ASSERT_TRUE(engine.readLine(info));
+    EXPECT_EQ(info.rfind("info depth 1 seldepth 1 score cp 22638 ", 0), 0u) << info;
+    EXPECT_TRUE(engine.drain(300).empty());
+    engine.send("stop");
+    EXPECT_FALSE(bestMoveOf(engine.readUntil("bestmove")).empty());
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(), 0);
+}

@@ -38,7 +38,7 @@ TEST(EngineProcess, BannerIsTheOnlyLineBeforeInput) {
     EXPECT_EQ(engine.waitExit(), 0);
 }
 
-TEST(EngineProcess, UciListsIdentificationAndSixOptions) {
+TEST(EngineProcess, UciListsIdentificationAndOptions) {
     const Lines expected = {
         "id name Drelva 2.3.1 64",
         "id author Halvmark",
@@ -48,6 +48,9 @@ TEST(EngineProcess, UciListsIdentificationAndSixOptions) {
         "option name SyzygyProbeDepth type spin default 1 min 1 max 128",
         "option name Ponder type check default false",
         "option name Skill Level type spin default 20 min 0 max 20",
+        "option name MultiPV type spin default 1 min 1 max 256",
+        "option name Move Overhead type spin default 0 min 0 max 5000",
+        "option name Clear Hash type button",
         "uciok",
     };
     Engine engine;
@@ -67,7 +70,7 @@ TEST(EngineProcess, PopcntBuildNamesItself) {
     ASSERT_TRUE(engine.bannerRead);
     engine.send("uci");
     Lines lines = engine.readUntil("uciok");
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], "id name Drelva 2.3.1 64 POPCNT");
 }
 
@@ -118,6 +121,21 @@ TEST(EngineProcess, SetoptionMessages) {
         {"setoption name SyzygyProbeDepth value 5", {}},
         {"setoption name SyzygyPath value <empty>", {}},
         {"setoption name hash value 1", {"Unknown option hash"}},
+        // The analysis options; out-of-range numbers are clamped silently.
+        {"setoption name MultiPV value 3", {}},
+        {"setoption name MultiPV value 0", {}},
+        {"setoption name MultiPV value 1000", {}},
+        {"setoption name MultiPV value 1", {}},
+        {"setoption name Move Overhead value 50", {}},
+        {"setoption name Move Overhead value -1", {}},
+        {"setoption name Move Overhead value 0", {}},
+        {"setoption name multipv value 2", {"Unknown option multipv"}},
+        // A button has no value; with one, the value is ignored.
+        {"setoption name Clear Hash", {}},
+        {"setoption name Clear Hash value now", {}},
+        {"setoption name Clear", {"Fatal error: invalid parameters for setoption command"}},
+        {"setoption name Clear Hashes", {"Fatal error: invalid parameters for setoption command"}},
+        {"setoption name Clear Hash x", {"Unknown option Clear"}},
     };
     Engine engine;
     ASSERT_TRUE(engine.bannerRead);
@@ -216,7 +234,7 @@ TEST(EngineProcess, HostileInputNeverBreaksTheLoop) {
     EXPECT_EQ(lines, expected);
     engine.sendRaw("uci\r\n");
     Lines uci = engine.readUntil("uciok");
-    ASSERT_EQ(uci.size(), 9u);
+    ASSERT_EQ(uci.size(), 12u);
     EXPECT_EQ(uci[0], "id name Drelva 2.3.1 64");
 }
 
