@@ -23,6 +23,9 @@ enum : uint8_t { WhiteShort = 1, WhiteLong = 2, BlackShort = 16, BlackLong = 32 
 extern const int PhaseWeight[14];
 extern const uint8_t CastleMask[64];
 
+// Castling wings: short castling ends with the king on g1/g8, long with it on c1/c8.
+enum : int { ShortWing = 0, LongWing = 1 };
+
 struct Position {
     Bitboard pieceBB[14];
     Bitboard colorBB[2];
@@ -38,6 +41,17 @@ struct Position {
     int32_t ply;     // game ply
     int32_t psqMid, psqEnd;  // White-minus-Black material and piece-square sums
     Color side;
+
+    // Castling geometry, fixed by the FEN for the whole game. In standard chess it is the
+    // corner rooks and the king on e1/e8; in Chess960 each right belongs to the rook that
+    // stood on its file, and castling is written as the king taking that rook.
+    bool chess960;
+    uint8_t castleMask[64];        // ANDed into castling by every move from or to the square
+    Move castleMove[2][2];         // [colour][wing] the castling move word
+    Square castleRook[2][2];       // [colour][wing] the square the castling rook starts on
+    Bitboard castleEmpty[2][2];    // squares both pieces cross or land on, themselves excepted
+    Bitboard castleSafe[2][2];     // squares the king crosses or lands on (Chess960)
+
     UndoRecord undo[UNDO_CAPACITY];
     int32_t undoCount;
     std::unique_ptr<PawnEntry[]> pawnTable;  // PAWN_TABLE_SIZE entries, zero keys when built
@@ -47,8 +61,10 @@ struct Position {
     Position& operator=(const Position&) = delete;
 
     void clear();
-    bool setFen(const std::string& text);
-    void setStart();
+    // With chess960 the castling field may name rook files (Shredder or X-FEN form) and
+    // castling moves are the king taking its own rook.
+    bool setFen(const std::string& text, bool chess960 = false);
+    void setStart(bool chess960 = false);
 
     void addPiece(int s, Piece p);
     void removePiece(int s);

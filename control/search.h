@@ -62,6 +62,9 @@ struct Search {
     std::atomic<bool> exitRequest{false};
     std::atomic<bool> waitingForStop{false};
     std::atomic<int32_t> skillLevel{20};
+    // UCI_Chess960 of the main object: the next position is read with Chess960 castling.
+    // The command loop alone reads and writes it.
+    bool chess960 = false;
 
     Search();
     ~Search();

@@ -1,4 +1,4 @@
-// The uci answer and the six options.
+// The uci answer and the options.
 #include "engine/uci.h"
 
 #include "control/search.h"
@@ -34,6 +34,7 @@ void uciCommand() {
     sendLine("option name SyzygyProbeDepth type spin default 1 min 1 max 128");
     sendLine("option name Ponder type check default false");
     sendLine("option name Skill Level type spin default 20 min 0 max 20");
+    sendLine("option name UCI_Chess960 type check default false");
     sendLine("uciok");
 }
 
@@ -83,6 +84,10 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
         main.probeDepth = number;
     } else if (name == "Ponder") {
         // Pondering is driven by "go ponder" and "ponderhit" alone.
+    } else if (name == "UCI_Chess960") {
+        // Read by the next position command; a value other than true or false changes nothing.
+        if (value == "true") main.chess960 = true;
+        else if (value == "false") main.chess960 = false;
     } else {
         sendLine("Unknown option " + name);
     }

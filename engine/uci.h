@@ -5,7 +5,7 @@
 
 struct Search;
 
-// The nine lines: identification, author, the six options, uciok.
+// Identification, author, the option lines, uciok.
 void uciCommand();
 
 // setoption name <name> value <value>; tokens as the command loop splits the line.

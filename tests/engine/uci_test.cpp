@@ -38,7 +38,7 @@ TEST(EngineProcess, BannerIsTheOnlyLineBeforeInput) {
     EXPECT_EQ(engine.waitExit(), 0);
 }
 
-TEST(EngineProcess, UciListsIdentificationAndSixOptions) {
+TEST(EngineProcess, UciListsIdentificationAndOptions) {
     const Lines expected = {
         "id name Drelva 2.3.1 64",
         "id author Halvmark",
@@ -48,6 +48,7 @@ TEST(EngineProcess, UciListsIdentificationAndSixOptions) {
         "option name SyzygyProbeDepth type spin default 1 min 1 max 128",
         "option name Ponder type check default false",
         "option name Skill Level type spin default 20 min 0 max 20",
+        "option name UCI_Chess960 type check default false",
         "uciok",
     };
     Engine engine;
@@ -67,7 +68,7 @@ TEST(EngineProcess, PopcntBuildNamesItself) {
     ASSERT_TRUE(engine.bannerRead);
     engine.send("uci");
     Lines lines = engine.readUntil("uciok");
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], "id name Drelva 2.3.1 64 POPCNT");
 }
 
@@ -216,7 +217,7 @@ TEST(EngineProcess, HostileInputNeverBreaksTheLoop) {
     EXPECT_EQ(lines, expected);
     engine.sendRaw("uci\r\n");
     Lines uci = engine.readUntil("uciok");
-    ASSERT_EQ(uci.size(), 9u);
+    ASSERT_EQ(uci.size(), 10u);
     EXPECT_EQ(uci[0], "id name Drelva 2.3.1 64");
 }
 
