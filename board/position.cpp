@@ -108,6 +108,28 @@ inline bool attackedBy(const Position& pos, int s, Color c) {
     return false;
 }
 
+// Corner rooks and the king on e1/e8.
+const CastlingGeometry& standardCastling() {
+    static const CastlingGeometry geometry = [] {
+        CastlingGeometry g;
+        std::memcpy(g.mask, CastleMask, sizeof g.mask);
+        for (Color c = White; c <= Black; c++) {
+            const CastleSquareSet& cs = CastleSquares[c];
+            const auto bb = [](int s) { return Bitboard(0x8000000000000000ULL) >> s; };
+            g.move[c][ShortWing] = CastleMoves[c][ShortWing];
+            g.move[c][LongWing] = CastleMoves[c][LongWing];
+            g.rook[c][ShortWing] = cs.rookFromShort;
+            g.rook[c][LongWing] = cs.rookFromLong;
+            g.empty[c][ShortWing] = bb(cs.rookShort) | bb(cs.kingShort);
+            g.empty[c][LongWing] = bb(cs.rookLong) | bb(cs.kingLong) | bb(cs.knightLong);
+            g.safe[c][ShortWing] = bb(cs.rookShort) | bb(cs.kingShort);
+            g.safe[c][LongWing] = bb(cs.rookLong) | bb(cs.kingLong);
+        }
+        return g;
+    }();
+    return geometry;
+}
+
 // A piece steps from one square to another, with its keys and piece-square sums; neither a
 // capture nor a promotion is part of it.
 inline void shiftPiece(Position& pos, int from, int to, Piece piece, Color c) {
@@ -133,7 +155,7 @@ bool castleChess960(Position& pos, Color c, int kingFrom, int rookFrom) {
     pos.addPiece(rookTarget(c, wing), Rook | c);
     pos.king[c] = Square(kingTarget(c, wing));
     pos.ep = NoSquare;
-    pos.castling &= pos.castleMask[kingFrom];
+    pos.castling &= pos.castle.mask[kingFrom];
     pos.ply++;
     pos.side = c ^ 1;
     // The final test also catches an attack on the king's square that the rook used to block.
@@ -185,24 +207,24 @@ bool readChess960Castling(Position& pos, std::string_view field) {
         if (rookAt == NoSquare) return false;
         const int wing = squareColumn(rookAt) > kingFile ? ShortWing : LongWing;
         const uint8_t flag = rightFlag(c, wing);
-        if ((pos.castling & flag) && pos.castleRook[c][wing] != rookAt) return false;
+        if ((pos.castling & flag) && pos.castle.rook[c][wing] != rookAt) return false;
         pos.castling |= flag;
-        pos.castleRook[c][wing] = Square(rookAt);
+        pos.castle.rook[c][wing] = Square(rookAt);
     }
     // The squares each right needs, and the rights each move takes away.
-    std::memset(pos.castleMask, 0xFF, sizeof pos.castleMask);
+    std::memset(pos.castle.mask, 0xFF, sizeof pos.castle.mask);
     for (Color c = White; c <= Black; c++) {
         for (int wing = ShortWing; wing <= LongWing; wing++) {
             if (!(pos.castling & rightFlag(c, wing))) continue;
-            const int k = pos.king[c], r = pos.castleRook[c][wing];
+            const int k = pos.king[c], r = pos.castle.rook[c][wing];
             const int kTo = kingTarget(c, wing), rTo = rookTarget(c, wing);
             const Bitboard kingPath = Between[k][kTo] | SquareBB[kTo];
             const Bitboard rookPath = Between[r][rTo] | SquareBB[rTo];
-            pos.castleMove[c][wing] = encodeMove(k, r, 0, 0, King | c);
-            pos.castleEmpty[c][wing] = (kingPath | rookPath) & ~(SquareBB[k] | SquareBB[r]);
-            pos.castleSafe[c][wing] = kingPath & ~SquareBB[k];
-            pos.castleMask[k] &= uint8_t(~rightsOf(c));
-            pos.castleMask[r] &= uint8_t(~rightFlag(c, wing));
+            pos.castle.move[c][wing] = encodeMove(k, r, 0, 0, King | c);
+            pos.castle.empty[c][wing] = (kingPath | rookPath) & ~(SquareBB[k] | SquareBB[r]);
+            pos.castle.safe[c][wing] = kingPath & ~SquareBB[k];
+            pos.castle.mask[k] &= uint8_t(~rightsOf(c));
+            pos.castle.mask[r] &= uint8_t(~rightFlag(c, wing));
         }
     }
     return true;
@@ -210,7 +232,10 @@ bool readChess960Castling(Position& pos, std::string_view field) {
 
 }  // namespace
 
-Position::Position() : pawnTable(new PawnEntry[PAWN_TABLE_SIZE]()) { clear(); }
+Position::Position()
+    : chess960(false), castle(standardCastling()), pawnTable(new PawnEntry[PAWN_TABLE_SIZE]()) {
+    clear();
+}
 
 void Position::clear() {
     std::memset(pieceBB, 0, sizeof pieceBB);
@@ -229,20 +254,10 @@ void Position::clear() {
     side = White;
     undoCount = 0;
 
-    // Standard castling: corner rooks, king on e1/e8.
-    chess960 = false;
-    std::memcpy(castleMask, CastleMask, sizeof castleMask);
-    for (Color c = White; c <= Black; c++) {
-        const CastleSquareSet& cs = CastleSquares[c];
-        castleMove[c][ShortWing] = CastleMoves[c][ShortWing];
-        castleMove[c][LongWing] = CastleMoves[c][LongWing];
-        castleRook[c][ShortWing] = cs.rookFromShort;
-        castleRook[c][LongWing] = cs.rookFromLong;
-        castleEmpty[c][ShortWing] = SquareBB[cs.rookShort] | SquareBB[cs.kingShort];
-        castleEmpty[c][LongWing] =
-            SquareBB[cs.rookLong] | SquareBB[cs.kingLong] | SquareBB[cs.knightLong];
-        castleSafe[c][ShortWing] = SquareBB[cs.rookShort] | SquareBB[cs.kingShort];
-        castleSafe[c][LongWing] = SquareBB[cs.rookLong] | SquareBB[cs.kingLong];
+    // Only Chess960 rules change the castling geometry; back to the standard one.
+    if (chess960) {
+        chess960 = false;
+        castle = standardCastling();
     }
 }
 
@@ -284,11 +299,11 @@ bool Position::isAttacked(int s, Color c) const { return attackedBy(*this, s, c)
 bool Position::canCastle(Color c, int wing) const {
     // The cheap tests first: the right, then the empty squares, then check and attacks.
     if (!(castling & rightFlag(c, wing))) return false;
-    if (occupancy() & castleEmpty[c][wing]) return false;
+    if (occupancy() & castle.empty[c][wing]) return false;
     if (inCheck()) return false;
     const Color enemy = c ^ 1;
     if (__builtin_expect(chess960, 0)) {
-        for (Bitboard b = castleSafe[c][wing]; b;)
+        for (Bitboard b = castle.safe[c][wing]; b;)
             if (isAttacked(popSquare(b), enemy)) return false;
         return true;
     }
@@ -345,7 +360,7 @@ bool Position::makeMove(Move m) {
         }
     }
 
-    castling &= castleMask[to] & castleMask[from];
+    castling &= castle.mask[to] & castle.mask[from];
     ply++;
     side = c ^ 1;
 
@@ -375,7 +390,7 @@ void Position::unmakeMove() {
     if (piece >= WhiteKing) {
         // A king that went to the square of a rook whose right was still alive castled in
         // Chess960 form: that rook stood there, so no other king move can end on it.
-        if (castling & rightsOf(c) & ~castleMask[to]) {
+        if (castling & rightsOf(c) & ~castle.mask[to]) {
             uncastleChess960(*this, c, from, to);
             return;
         }

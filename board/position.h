@@ -26,6 +26,17 @@ extern const uint8_t CastleMask[64];
 // Castling wings: short castling ends with the king on g1/g8, long with it on c1/c8.
 enum : int { ShortWing = 0, LongWing = 1 };
 
+// Castling geometry, fixed by the FEN for the whole game. In standard chess it is the corner
+// rooks and the king on e1/e8; in Chess960 each right belongs to the rook that stood on its
+// file, and castling is the king taking that rook.
+struct CastlingGeometry {
+    uint8_t mask[64];      // ANDed into the rights by every move from or to the square
+    Move move[2][2];       // [colour][wing] the castling move word
+    Square rook[2][2];     // [colour][wing] the square the castling rook starts on
+    Bitboard empty[2][2];  // squares king and rook cross or land on, themselves excepted
+    Bitboard safe[2][2];   // squares the king crosses or lands on
+};
+
 struct Position {
     Bitboard pieceBB[14];
     Bitboard colorBB[2];
@@ -42,15 +53,8 @@ struct Position {
     int32_t psqMid, psqEnd;  // White-minus-Black material and piece-square sums
     Color side;
 
-    // Castling geometry, fixed by the FEN for the whole game. In standard chess it is the
-    // corner rooks and the king on e1/e8; in Chess960 each right belongs to the rook that
-    // stood on its file, and castling is written as the king taking that rook.
-    bool chess960;
-    uint8_t castleMask[64];        // ANDed into castling by every move from or to the square
-    Move castleMove[2][2];         // [colour][wing] the castling move word
-    Square castleRook[2][2];       // [colour][wing] the square the castling rook starts on
-    Bitboard castleEmpty[2][2];    // squares both pieces cross or land on, themselves excepted
-    Bitboard castleSafe[2][2];     // squares the king crosses or lands on (Chess960)
+    bool chess960;  // castling written and read as the king taking its own rook
+    CastlingGeometry castle;
 
     UndoRecord undo[UNDO_CAPACITY];
     int32_t undoCount;

@@ -28,11 +28,7 @@ void copyGame(Position& to, const Position& from) {
     to.psqEnd = from.psqEnd;
     to.side = from.side;
     to.chess960 = from.chess960;
-    std::memcpy(to.castleMask, from.castleMask, sizeof to.castleMask);
-    std::memcpy(to.castleMove, from.castleMove, sizeof to.castleMove);
-    std::memcpy(to.castleRook, from.castleRook, sizeof to.castleRook);
-    std::memcpy(to.castleEmpty, from.castleEmpty, sizeof to.castleEmpty);
-    std::memcpy(to.castleSafe, from.castleSafe, sizeof to.castleSafe);
+    to.castle = from.castle;
     to.undoCount = from.undoCount;
     std::memcpy(to.undo, from.undo, sizeof(UndoRecord) * size_t(from.undoCount));
 }

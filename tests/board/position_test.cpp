@@ -590,12 +590,12 @@ TEST(Chess960, CastlingFieldForms) {
             if (c.rooks[i] == None) continue;
             const Color us = i / 2;
             const int wing = i % 2;
-            EXPECT_EQ(pos.castleRook[us][wing], c.rooks[i]) << c.fen << " right " << i;
-            EXPECT_EQ(pos.castleMove[us][wing],
+            EXPECT_EQ(pos.castle.rook[us][wing], c.rooks[i]) << c.fen << " right " << i;
+            EXPECT_EQ(pos.castle.move[us][wing],
                       encodeMove(pos.king[us], c.rooks[i], 0, 0, King | us)) << c.fen;
             // Moving the king takes both rights, moving the rook only its own.
-            EXPECT_EQ(pos.castleMask[pos.king[us]] & (flags[i] | flags[i ^ 1]), 0) << c.fen;
-            EXPECT_EQ(pos.castleMask[c.rooks[i]] & flags[i], 0) << c.fen;
+            EXPECT_EQ(pos.castle.mask[pos.king[us]] & (flags[i] | flags[i ^ 1]), 0) << c.fen;
+            EXPECT_EQ(pos.castle.mask[c.rooks[i]] & flags[i], 0) << c.fen;
         }
         expectConsistent(pos);
     }
@@ -655,7 +655,7 @@ TEST(Chess960, CastlingCases) {
         const Color us = pos.side;
         const int wing = moveTo(m) > moveFrom(m) ? ShortWing : LongWing;
         EXPECT_TRUE(pos.canCastle(us, wing));
-        EXPECT_EQ(m, pos.castleMove[us][wing]);
+        EXPECT_EQ(m, pos.castle.move[us][wing]);
         EXPECT_FALSE(isTactical(m));  // ordered and pruned as a quiet move
         Snapshot before(pos);
         if (c.outcome == Refused) {
