@@ -88,8 +88,8 @@ void generateAll(const Position& pos, MoveList& list) {
     addEnPassant(pos, list, c);
     addPieceMoves(pos, list, c, occ, ~own);
     addTargets(pos, list, pos.king[c], KingAttacks[pos.king[c]] & ~own, King | c);
-    if (pos.canCastle(c, 0)) list.add(CastleMoves[c][0]);
-    if (pos.canCastle(c, 1)) list.add(CastleMoves[c][1]);
+    if (pos.canCastle(c, ShortWing)) list.add(pos.castle.move[c][ShortWing]);
+    if (pos.canCastle(c, LongWing)) list.add(pos.castle.move[c][LongWing]);
 }
 
 void generateTactical(const Position& pos, MoveList& list) {

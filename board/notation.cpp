@@ -36,6 +36,10 @@ std::string moveToUci(Move m) {
 std::string moveToSan(Move m, Position& pos, const MoveList& list) {
     if (m == WhiteShortCastle || m == BlackShortCastle) return "O-O";
     if (m == WhiteLongCastle || m == BlackLongCastle) return "O-O-O";
+    // Chess960 castling is the king taking its own rook; the rook's side names the wing.
+    const Piece mover = movePiece(m);
+    if (pieceKind(mover) == King && pos.board[moveTo(m)] == (Rook | pieceColor(mover)))
+        return moveTo(m) > moveFrom(m) ? "O-O" : "O-O-O";
 
     const int from = moveFrom(m), to = moveTo(m);
     const Piece piece = movePiece(m);

@@ -41,6 +41,18 @@ const CastleSquareSet CastleSquares[2] = {
 
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// Own castling-right flags of a colour: 3 for White, 48 for Black.
+constexpr uint8_t rightsOf(Color c) { return uint8_t(3 << (4 * c)); }
+constexpr uint8_t rightFlag(Color c, int wing) { return uint8_t(1 << (wing + 4 * c)); }
+
+// Where king and rook end, whatever the start: g1/f1 short, c1/d1 long (rank 8 for Black).
+constexpr int kingTarget(Color c, int wing) {
+    return (c == White ? 56 : 0) + (wing == ShortWing ? 6 : 2);
+}
+constexpr int rookTarget(Color c, int wing) {
+    return (c == White ? 56 : 0) + (wing == ShortWing ? 5 : 3);
+}
+
 bool reportBadFen(const std::string& text) {
     std::string line = "Invalid fen " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -96,9 +108,134 @@ inline bool attackedBy(const Position& pos, int s, Color c) {
     return false;
 }
 
+// Corner rooks and the king on e1/e8.
+const CastlingGeometry& standardCastling() {
+    static const CastlingGeometry geometry = [] {
+        CastlingGeometry g;
+        std::memcpy(g.mask, CastleMask, sizeof g.mask);
+        for (Color c = White; c <= Black; c++) {
+            const CastleSquareSet& cs = CastleSquares[c];
+            const auto bb = [](int s) { return Bitboard(0x8000000000000000ULL) >> s; };
+            g.move[c][ShortWing] = CastleMoves[c][ShortWing];
+            g.move[c][LongWing] = CastleMoves[c][LongWing];
+            g.rook[c][ShortWing] = cs.rookFromShort;
+            g.rook[c][LongWing] = cs.rookFromLong;
+            g.empty[c][ShortWing] = bb(cs.rookShort) | bb(cs.kingShort);
+            g.empty[c][LongWing] = bb(cs.rookLong) | bb(cs.kingLong) | bb(cs.knightLong);
+            g.safe[c][ShortWing] = bb(cs.rookShort) | bb(cs.kingShort);
+            g.safe[c][LongWing] = bb(cs.rookLong) | bb(cs.kingLong);
+        }
+        return g;
+    }();
+    return geometry;
+}
+
+// A piece steps from one square to another, with its keys and piece-square sums; neither a
+// capture nor a promotion is part of it.
+inline void shiftPiece(Position& pos, int from, int to, Piece piece, Color c) {
+    const Bitboard fromTo = SquareBB[from] | SquareBB[to];
+    pos.pieceBB[piece] ^= fromTo;
+    pos.colorBB[c] ^= fromTo;
+    pos.board[from] = NoPiece;
+    pos.board[to] = piece;
+    pos.hash ^= PieceKey[from][piece] ^ PieceKey[to][piece];
+    pos.pawnHash ^= PawnKey[from][piece] ^ PawnKey[to][piece];
+    pos.psqMid += PieceSquare[piece][to].mid - PieceSquare[piece][from].mid;
+    pos.psqEnd += PieceSquare[piece][to].end - PieceSquare[piece][from].end;
+}
+
+// Chess960 castling, written as the king taking its own rook: the king goes to g1/c1 and
+// the rook to f1/d1 (rank 8 for Black) from wherever they stand. Either may stay where it is,
+// or they may swap squares, so both leave the board before either comes back.
+bool castleChess960(Position& pos, Color c, int kingFrom, int rookFrom) {
+    const int wing = rookFrom < kingFrom ? LongWing : ShortWing;
+    pos.removePiece(kingFrom);
+    pos.removePiece(rookFrom);
+    pos.addPiece(kingTarget(c, wing), King | c);
+    pos.addPiece(rookTarget(c, wing), Rook | c);
+    pos.king[c] = Square(kingTarget(c, wing));
+    pos.ep = NoSquare;
+    pos.castling &= pos.castle.mask[kingFrom];
+    pos.ply++;
+    pos.side = c ^ 1;
+    // The final test also catches an attack on the king's square that the rook used to block.
+    if (attackedBy(pos, pos.king[c], c ^ 1)) {
+        pos.unmakeMove();
+        return false;
+    }
+    return true;
+}
+
+// Takes castling back once the game state of the undo record is restored.
+void uncastleChess960(Position& pos, Color c, int kingFrom, int rookFrom) {
+    const int wing = rookFrom < kingFrom ? LongWing : ShortWing;
+    pos.removePiece(kingTarget(c, wing));
+    pos.removePiece(rookTarget(c, wing));
+    pos.addPiece(kingFrom, King | c);
+    pos.addPiece(rookFrom, Rook | c);
+    pos.king[c] = Square(kingFrom);
+    pos.ply--;
+    pos.side = c;
+}
+
+// The castling field in Chess960: a file letter names the castling rook (upper case for
+// White), K and Q the outermost rook on that side of the king. A right must have its king on
+// the first rank and its rook on the first rank on that side; one rook per wing.
+bool readChess960Castling(Position& pos, std::string_view field) {
+    for (char ch : field) {
+        if (ch == '-') continue;
+        const Color c = ch >= 'a' ? Black : White;
+        const char letter = char(c == Black ? ch : ch - 'A' + 'a');
+        const int row = c == White ? 56 : 0;
+        const int kingAt = pos.king[c];
+        if (kingAt == NoSquare || (kingAt & 56) != row) return false;
+        const int kingFile = squareColumn(kingAt);
+        const Piece rook = Rook | c;
+        int rookAt = NoSquare;
+        if (letter == 'k') {
+            for (int f = 7; f > kingFile && rookAt == NoSquare; f--)
+                if (pos.board[row + f] == rook) rookAt = row + f;
+        } else if (letter == 'q') {
+            for (int f = 0; f < kingFile && rookAt == NoSquare; f++)
+                if (pos.board[row + f] == rook) rookAt = row + f;
+        } else if (letter >= 'a' && letter <= 'h') {
+            const int f = letter - 'a';
+            if (f != kingFile && pos.board[row + f] == rook) rookAt = row + f;
+        } else {
+            return false;
+        }
+        if (rookAt == NoSquare) return false;
+        const int wing = squareColumn(rookAt) > kingFile ? ShortWing : LongWing;
+        const uint8_t flag = rightFlag(c, wing);
+        if ((pos.castling & flag) && pos.castle.rook[c][wing] != rookAt) return false;
+        pos.castling |= flag;
+        pos.castle.rook[c][wing] = Square(rookAt);
+    }
+    // The squares each right needs, and the rights each move takes away.
+    std::memset(pos.castle.mask, 0xFF, sizeof pos.castle.mask);
+    for (Color c = White; c <= Black; c++) {
+        for (int wing = ShortWing; wing <= LongWing; wing++) {
+            if (!(pos.castling & rightFlag(c, wing))) continue;
+            const int k = pos.king[c], r = pos.castle.rook[c][wing];
+            const int kTo = kingTarget(c, wing), rTo = rookTarget(c, wing);
+            const Bitboard kingPath = Between[k][kTo] | SquareBB[kTo];
+            const Bitboard rookPath = Between[r][rTo] | SquareBB[rTo];
+            pos.castle.move[c][wing] = encodeMove(k, r, 0, 0, King | c);
+            pos.castle.empty[c][wing] = (kingPath | rookPath) & ~(SquareBB[k] | SquareBB[r]);
+            pos.castle.safe[c][wing] = kingPath & ~SquareBB[k];
+            pos.castle.mask[k] &= uint8_t(~rightsOf(c));
+            pos.castle.mask[r] &= uint8_t(~rightFlag(c, wing));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-Position::Position() : pawnTable(new PawnEntry[PAWN_TABLE_SIZE]()) { clear(); }
+Position::Position()
+    : chess960(false), castle(standardCastling()), pawnTable(new PawnEntry[PAWN_TABLE_SIZE]()) {
+    clear();
+}
 
 void Position::clear() {
     std::memset(pieceBB, 0, sizeof pieceBB);
@@ -116,6 +253,12 @@ void Position::clear() {
     psqMid = psqEnd = 0;
     side = White;
     undoCount = 0;
+
+    // Only Chess960 rules change the castling geometry; back to the standard one.
+    if (chess960) {
+        chess960 = false;
+        castle = standardCastling();
+    }
 }
 
 void Position::clearPawnTable() {
@@ -154,19 +297,19 @@ uint64_t Position::key() const {
 bool Position::isAttacked(int s, Color c) const { return attackedBy(*this, s, c); }
 
 bool Position::canCastle(Color c, int wing) const {
-    const CastleSquareSet& cs = CastleSquares[c];
     // The cheap tests first: the right, then the empty squares, then check and attacks.
-    if (!(castling & (wing == 0 ? cs.shortFlag : cs.longFlag))) return false;
-    const Bitboard occ = occupancy();
-    const Color enemy = c ^ 1;
-    if (wing == 0) {
-        if (occ & (SquareBB[cs.rookShort] | SquareBB[cs.kingShort])) return false;
-        if (inCheck()) return false;
-        return !isAttacked(cs.rookShort, enemy) && !isAttacked(cs.kingShort, enemy);
-    }
-    if (occ & (SquareBB[cs.rookLong] | SquareBB[cs.kingLong] | SquareBB[cs.knightLong]))
-        return false;
+    if (!(castling & rightFlag(c, wing))) return false;
+    if (occupancy() & castle.empty[c][wing]) return false;
     if (inCheck()) return false;
+    const Color enemy = c ^ 1;
+    if (__builtin_expect(chess960, 0)) {
+        for (Bitboard b = castle.safe[c][wing]; b;)
+            if (isAttacked(popSquare(b), enemy)) return false;
+        return true;
+    }
+    const CastleSquareSet& cs = CastleSquares[c];
+    if (wing == ShortWing)
+        return !isAttacked(cs.rookShort, enemy) && !isAttacked(cs.kingShort, enemy);
     return !isAttacked(cs.rookLong, enemy) && !isAttacked(cs.kingLong, enemy);
 }
 
@@ -190,26 +333,11 @@ bool Position::makeMove(Move m) {
         removePiece(at);
     }
 
-    const Bitboard fromTo = SquareBB[from] | SquareBB[to];
-    pieceBB[piece] ^= fromTo;
-    colorBB[c] ^= fromTo;
-    board[from] = NoPiece;
-    board[to] = piece;
-    hash ^= PieceKey[from][piece] ^ PieceKey[to][piece];
-    pawnHash ^= PawnKey[from][piece] ^ PawnKey[to][piece];
-    psqMid += PieceSquare[piece][to].mid - PieceSquare[piece][from].mid;
-    psqEnd += PieceSquare[piece][to].end - PieceSquare[piece][from].end;
-
     ep = NoSquare;
-    if (piece <= BlackPawn) {
-        fifty = 0;
-        if ((to ^ from) == 16) {  // a double push: squares 16 apart differ in bit 4 only
-            ep = Square((from + to) >> 1);
-        } else if (Piece promotion = movePromotion(m)) {
-            removePiece(to);
-            addPiece(to, promotion);
-        }
-    } else if (piece >= WhiteKing) {
+    if (piece >= WhiteKing) {
+        // Only Chess960 castling puts the king on a square of its own rook.
+        if (board[to] == (Rook | c)) return castleChess960(*this, c, from, to);
+        shiftPiece(*this, from, to, piece, c);
         king[c] = Square(to);
         const CastleSquareSet& cs = CastleSquares[c];
         if (m == CastleMoves[c][0]) {
@@ -219,9 +347,20 @@ bool Position::makeMove(Move m) {
             removePiece(cs.rookFromLong);
             addPiece(cs.rookLong, Rook | c);
         }
+    } else {
+        shiftPiece(*this, from, to, piece, c);
+        if (piece <= BlackPawn) {
+            fifty = 0;
+            if ((to ^ from) == 16) {  // a double push: squares 16 apart differ in bit 4 only
+                ep = Square((from + to) >> 1);
+            } else if (Piece promotion = movePromotion(m)) {
+                removePiece(to);
+                addPiece(to, promotion);
+            }
+        }
     }
 
-    castling &= CastleMask[to] & CastleMask[from];
+    castling &= castle.mask[to] & castle.mask[from];
     ply++;
     side = c ^ 1;
 
@@ -248,26 +387,15 @@ void Position::unmakeMove() {
     const int from = moveFrom(m), to = moveTo(m);
     const Piece piece = movePiece(m), captured = moveCaptured(m);
 
-    if (isPromotion(m)) {
-        removePiece(to);
-        addPiece(from, piece);
-    } else {
-        const Bitboard fromTo = SquareBB[from] | SquareBB[to];
-        pieceBB[piece] ^= fromTo;
-        colorBB[c] ^= fromTo;
-        board[to] = NoPiece;
-        board[from] = piece;
-        hash ^= PieceKey[from][piece] ^ PieceKey[to][piece];
-        pawnHash ^= PawnKey[from][piece] ^ PawnKey[to][piece];
-        psqMid += PieceSquare[piece][from].mid - PieceSquare[piece][to].mid;
-        psqEnd += PieceSquare[piece][from].end - PieceSquare[piece][to].end;
-    }
-    if (captured) {
-        int at = to;
-        if (to == ep) at = c == White ? to + 8 : to - 8;
-        addPiece(at, captured);
-    }
     if (piece >= WhiteKing) {
+        // A king that went to the square of a rook whose right was still alive castled in
+        // Chess960 form: that rook stood there, so no other king move can end on it.
+        if (castling & rightsOf(c) & ~castle.mask[to]) {
+            uncastleChess960(*this, c, from, to);
+            return;
+        }
+        shiftPiece(*this, to, from, piece, c);
+        if (captured) addPiece(to, captured);
         king[c] = Square(from);
         const CastleSquareSet& cs = CastleSquares[c];
         if (m == CastleMoves[c][0]) {
@@ -276,6 +404,18 @@ void Position::unmakeMove() {
         } else if (m == CastleMoves[c][1]) {
             removePiece(cs.rookLong);
             addPiece(cs.rookFromLong, Rook | c);
+        }
+    } else {
+        if (isPromotion(m)) {
+            removePiece(to);
+            addPiece(from, piece);
+        } else {
+            shiftPiece(*this, to, from, piece, c);
+        }
+        if (captured) {
+            int at = to;
+            if (to == ep) at = c == White ? to + 8 : to - 8;
+            addPiece(at, captured);
         }
     }
     ply--;
@@ -322,11 +462,12 @@ void Position::trimHistory(int keep) {
     undoCount = keep;
 }
 
-void Position::setStart() { setFen(StartFen); }
+void Position::setStart(bool chess960Rules) { setFen(StartFen, chess960Rules); }
 
-bool Position::setFen(const std::string& text) {
+bool Position::setFen(const std::string& text, bool chess960Rules) {
     if (text.size() < 5) return reportBadFen(text);
     clear();
+    chess960 = chess960Rules;
 
     // Split into fields without allocating: the tuner sets up every position from its text.
     constexpr int MaxFields = 6;
@@ -368,7 +509,10 @@ bool Position::setFen(const std::string& text) {
         else return reportBadFen(text);
     }
 
-    if (fieldCount > 2) {
+    if (chess960) {
+        const std::string_view field = fieldCount > 2 ? fields[2] : std::string_view();
+        if (!readChess960Castling(*this, field)) return reportBadFen(text);
+    } else if (fieldCount > 2) {
         for (char ch : fields[2]) {
             switch (ch) {
             case '-': break;

@@ -23,6 +23,20 @@ enum : uint8_t { WhiteShort = 1, WhiteLong = 2, BlackShort = 16, BlackLong = 32 
 extern const int PhaseWeight[14];
 extern const uint8_t CastleMask[64];
 
+// Castling wings: short castling ends with the king on g1/g8, long with it on c1/c8.
+enum : int { ShortWing = 0, LongWing = 1 };
+
+// Castling geometry, fixed by the FEN for the whole game. In standard chess it is the corner
+// rooks and the king on e1/e8; in Chess960 each right belongs to the rook that stood on its
+// file, and castling is the king taking that rook.
+struct CastlingGeometry {
+    uint8_t mask[64];      // ANDed into the rights by every move from or to the square
+    Move move[2][2];       // [colour][wing] the castling move word
+    Square rook[2][2];     // [colour][wing] the square the castling rook starts on
+    Bitboard empty[2][2];  // squares king and rook cross or land on, themselves excepted
+    Bitboard safe[2][2];   // squares the king crosses or lands on
+};
+
 struct Position {
     Bitboard pieceBB[14];
     Bitboard colorBB[2];
@@ -38,6 +52,10 @@ struct Position {
     int32_t ply;     // game ply
     int32_t psqMid, psqEnd;  // White-minus-Black material and piece-square sums
     Color side;
+
+    bool chess960;  // castling written and read as the king taking its own rook
+    CastlingGeometry castle;
+
     UndoRecord undo[UNDO_CAPACITY];
     int32_t undoCount;
     std::unique_ptr<PawnEntry[]> pawnTable;  // PAWN_TABLE_SIZE entries, zero keys when built
@@ -47,8 +65,10 @@ struct Position {
     Position& operator=(const Position&) = delete;
 
     void clear();
-    bool setFen(const std::string& text);
-    void setStart();
+    // With chess960 the castling field may name rook files (Shredder or X-FEN form) and
+    // castling moves are the king taking its own rook.
+    bool setFen(const std::string& text, bool chess960 = false);
+    void setStart(bool chess960 = false);
 
     void addPiece(int s, Piece p);
     void removePiece(int s);

@@ -74,6 +74,9 @@ struct Search {
     Move searchMoves[MAX_MOVES];
     int32_t rootExcludedCount = 0;
     Move rootExcluded[MAX_MULTIPV];
+    // UCI_Chess960 of the main object: the next position is read with Chess960 castling.
+    // The command loop alone reads and writes it.
+    bool chess960 = false;
 
     Search();
     ~Search();

@@ -27,6 +27,8 @@ void copyGame(Position& to, const Position& from) {
     to.psqMid = from.psqMid;
     to.psqEnd = from.psqEnd;
     to.side = from.side;
+    to.chess960 = from.chess960;
+    to.castle = from.castle;
     to.undoCount = from.undoCount;
     std::memcpy(to.undo, from.undo, sizeof(UndoRecord) * size_t(from.undoCount));
 }

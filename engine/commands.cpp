@@ -241,14 +241,14 @@ void positionCommand(Search& main, const std::vector<std::string>& tokens) {
         }
         // A rejected FEN (reported by setFen) changes no search object, and the moves that
         // follow it are not played: they belong to a position we do not have.
-        if (!scratchPosition().setFen(fen)) return;
+        if (!scratchPosition().setFen(fen, main.chess960)) return;
         for (uint32_t k = 0; k < main.workerCount; ++k)
-            main.workers[k]->position.setFen(fen);
-        main.position.setFen(fen);
+            main.workers[k]->position.setFen(fen, main.chess960);
+        main.position.setFen(fen, main.chess960);
     } else if (tokens[1] == "startpos") {
         for (uint32_t k = 0; k < main.workerCount; ++k)
-            main.workers[k]->position.setStart();
-        main.position.setStart();
+            main.workers[k]->position.setStart(main.chess960);
+        main.position.setStart(main.chess960);
         movesAt = findToken(tokens, 2, "moves");
     } else {
         return;
@@ -300,7 +300,7 @@ void ponderHitCommand(Search& main) {
 
 void newGame(Search& main) {
     waitForSearchEnd(main);
-    main.position.setStart();
+    main.position.setStart(main.chess960);
     transTable.clear(int(main.workerCount) + 1);
     transTable.age.store(0, Relaxed);
     main.clearOrderingTables();

@@ -39,6 +39,7 @@ void uciCommand() {
     sendLine("option name MultiPV type spin default 1 min 1 max 256");
     sendLine("option name Move Overhead type spin default 0 min 0 max 5000");
     sendLine("option name Clear Hash type button");
+    sendLine("option name UCI_Chess960 type check default false");
     sendLine("uciok");
 }
 
@@ -99,6 +100,10 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
         main.multiPV = std::clamp(number, 1, MAX_MULTIPV);
     } else if (name == "Move Overhead") {
         main.moveOverhead = uint32_t(std::clamp(number, 0, MAX_MOVE_OVERHEAD));
+    } else if (name == "UCI_Chess960") {
+        // Read by the next position command; a value other than true or false changes nothing.
+        if (value == "true") main.chess960 = true;
+        else if (value == "false") main.chess960 = false;
     } else {
         sendLine("Unknown option " + name);
     }

@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const Frames[] = {"position ", "position startpos moves ", "position fen ",
                                          "position fen 4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1 moves "};
     std::string line = Frames[data[0] % 4];
+    // Bit 2 of the same byte reads the position with Chess960 castling (UCI_Chess960).
+    main->chess960 = (data[0] & 4) != 0;
     line.append(reinterpret_cast<const char*>(data + 1), size - 1);
     executeLine(*main, line.substr(0, line.find('\n')));
 

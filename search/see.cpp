@@ -43,6 +43,10 @@ int staticExchange(const Position &pos, int square, Color side, int value, int t
 }
 
 int Search::seeMove(Move m) const {
+    // Chess960 castling is written as the king taking its own rook, but the king does not
+    // stand on the rook's square afterwards: like standard castling it wins and risks nothing.
+    const Piece mover = movePiece(m);
+    if (mover >= WhiteKing && position.board[moveTo(m)] == (Rook | pieceColor(mover))) return 0;
     const Piece promotion = movePromotion(m);
     int gain = PieceValue[moveCaptured(m)];
     if (promotion) gain += PieceValue[promotion] - 100;

@@ -1,6 +1,7 @@
 // Subcommands of drelva-util. Each returns the process exit status.
 #pragma once
 
+// perft and divide also take --chess960 anywhere among their arguments.
 int perftCommand(int argc, char** argv);   // perft DEPTH [FEN] | perft --epd FILE [--max-nodes N]
 int divideCommand(int argc, char** argv);  // divide DEPTH [FEN]
 int evalCommand(int argc, char** argv);    // eval FEN

@@ -9,9 +9,10 @@
 #include "tools/perft_args.h"
 
 int divideCommand(int argc, char** argv) {
+    const bool chess960 = takeChess960Flag(argc, argv);
     Position pos;
     int depth = 0;
-    if (!readDepthAndPosition("divide", argc, argv, pos, depth)) return 2;
+    if (!readDepthAndPosition("divide", argc, argv, pos, depth, chess960)) return 2;
 
     MoveList list;
     if (pos.inCheck()) generateEvasions(pos, list);

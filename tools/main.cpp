@@ -16,8 +16,9 @@ struct Subcommand {
 };
 
 const Subcommand Subcommands[] = {
-    {"perft", perftCommand, "perft DEPTH [FEN] | perft --epd FILE [--max-nodes N]"},
-    {"divide", divideCommand, "divide DEPTH [FEN]"},
+    {"perft", perftCommand,
+     "perft [--chess960] DEPTH [FEN] | perft --epd FILE [--max-nodes N] [--chess960]"},
+    {"divide", divideCommand, "divide [--chess960] DEPTH [FEN]"},
     {"eval", evalCommand, "eval FEN"},
     {"bench", benchCommand, "bench [DEPTH]"},
     {"probe", probeCommand, "probe --path DIRS [FEN]"},

@@ -12,7 +12,7 @@
 
 namespace {
 
-int runSuite(const char* path, uint64_t maxNodes) {
+int runSuite(const char* path, uint64_t maxNodes, bool chess960) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "drelva-util perft: cannot open %s\n", path);
@@ -28,7 +28,7 @@ int runSuite(const char* path, uint64_t maxNodes) {
         size_t semi = line.find(';');
         std::string fen = line.substr(0, semi);
         while (!fen.empty() && fen.back() == ' ') fen.pop_back();
-        if (!pos.setFen(fen)) {
+        if (!pos.setFen(fen, chess960 || namesRookFiles(fen))) {
             std::printf("%s: invalid position\n", fen.c_str());
             failed++;
             continue;
@@ -63,6 +63,7 @@ int runSuite(const char* path, uint64_t maxNodes) {
 }  // namespace
 
 int perftCommand(int argc, char** argv) {
+    const bool chess960 = takeChess960Flag(argc, argv);
     if (argc >= 1 && std::string(argv[0]) == "--epd") {
         if (argc < 2) {
             std::fprintf(stderr, "drelva-util perft: --epd needs a file\n");
@@ -82,12 +83,12 @@ int perftCommand(int argc, char** argv) {
                 return 2;
             }
         }
-        return runSuite(argv[1], maxNodes);
+        return runSuite(argv[1], maxNodes, chess960);
     }
 
     Position pos;
     int depth = 0;
-    if (!readDepthAndPosition("perft", argc, argv, pos, depth)) return 2;
+    if (!readDepthAndPosition("perft", argc, argv, pos, depth, chess960)) return 2;
 
     auto start = std::chrono::steady_clock::now();
     uint64_t nodes = perft(pos, depth);

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
+#include <sstream>
 
 bool parseCount(const char* text, long long& value) {
     if (!text || !*text) return false;
@@ -11,7 +12,28 @@ bool parseCount(const char* text, long long& value) {
     return *end == '\0' && value >= 0 && text[0] != '-' && text[0] != '+';
 }
 
-bool readDepthAndPosition(const char* command, int argc, char** argv, Position& pos, int& depth) {
+bool takeChess960Flag(int& argc, char** argv) {
+    bool found = false;
+    int kept = 0;
+    for (int i = 0; i < argc; i++) {
+        if (std::strcmp(argv[i], "--chess960") == 0) found = true;
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return found;
+}
+
+bool namesRookFiles(const std::string& fen) {
+    std::istringstream fields(fen);
+    std::string placement, side, castling;
+    fields >> placement >> side >> castling;
+    for (char ch : castling)
+        if ((ch >= 'a' && ch <= 'h') || (ch >= 'A' && ch <= 'H')) return true;
+    return false;
+}
+
+bool readDepthAndPosition(const char* command, int argc, char** argv, Position& pos, int& depth,
+                          bool chess960) {
     long long d;
     if (argc < 1 || !parseCount(argv[0], d) || d < 1 || d > 64) {
         std::fprintf(stderr, "drelva-util %s: DEPTH must be a number from 1 to 64\n", command);
@@ -19,12 +41,12 @@ bool readDepthAndPosition(const char* command, int argc, char** argv, Position& 
     }
     depth = int(d);
     if (argc == 1) {
-        pos.setStart();
+        pos.setStart(chess960);
         return true;
     }
     std::string fen = argv[1];
     for (int i = 2; i < argc; i++) fen += std::string(" ") + argv[i];
-    if (!pos.setFen(fen)) {
+    if (!pos.setFen(fen, chess960 || namesRookFiles(fen))) {
         std::fprintf(stderr, "drelva-util %s: invalid FEN \"%s\"\n", command, fen.c_str());
         return false;
     }

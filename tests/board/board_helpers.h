@@ -10,8 +10,8 @@
 #include "board/notation.h"
 #include "board/position.h"
 
-inline void setFenOrFail(Position& pos, const std::string& fen) {
-    ASSERT_TRUE(pos.setFen(fen)) << fen;
+inline void setFenOrFail(Position& pos, const std::string& fen, bool chess960 = false) {
+    ASSERT_TRUE(pos.setFen(fen, chess960)) << fen;
 }
 
 inline std::vector<std::string> uciList(const MoveList& list) {

@@ -112,4 +112,43 @@ TEST(Notation, ParseMove) {
     }
 }
 
+// With Chess960 rules castling is the king taking its own rook, in the list, in coordinate
+// text and when read; SAN keeps O-O and O-O-O. Everything else is generated as before.
+TEST(Chess960, CastlingTextAndOrder) {
+    const char* fen = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    Position standard, chess960;
+    setFenOrFail(standard, fen);
+    setFenOrFail(chess960, fen, true);
+    MoveList a, b;
+    generateAll(standard, a);
+    generateAll(chess960, b);
+    ASSERT_EQ(a.count, b.count);
+    for (uint64_t i = 0; i + 2 < a.count; i++) EXPECT_EQ(a[i], b[i]) << i;
+    EXPECT_EQ(moveToUci(a[a.count - 2]), "e1g1");
+    EXPECT_EQ(moveToUci(a[a.count - 1]), "e1c1");
+    EXPECT_EQ(moveToUci(b[b.count - 2]), "e1h1");
+    EXPECT_EQ(moveToUci(b[b.count - 1]), "e1a1");
+    EXPECT_EQ(sanOf(chess960, "e1h1"), "O-O");
+    EXPECT_EQ(sanOf(chess960, "e1a1"), "O-O-O");
+
+    const struct {
+        const char* text;
+        Move standardMove, chess960Move;
+    } reads[] = {
+        {"e1g1", WhiteShortCastle, NoMove},
+        {"e1c1", WhiteLongCastle, NoMove},
+        {"e1h1", NoMove, b[b.count - 2]},
+        {"e1a1", NoMove, b[b.count - 1]},
+        {"O-O", WhiteShortCastle, b[b.count - 2]},
+        {"O-O-O", WhiteLongCastle, b[b.count - 1]},
+        {"e1f1", encodeMove(60, 61, 0, 0, WhiteKing), encodeMove(60, 61, 0, 0, WhiteKing)},
+    };
+    for (const auto& r : reads) {
+        EXPECT_EQ(parseMove(r.text, standard), r.standardMove) << r.text;
+        EXPECT_EQ(parseMove(r.text, chess960), r.chess960Move) << r.text;
+    }
+    EXPECT_EQ(standard.undoCount, 0);
+    EXPECT_EQ(chess960.undoCount, 0);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/bitops.h"
 #include "board/perft.h"
 #include "tests/board/board_helpers.h"
 #include "tests/support.h"
@@ -37,6 +38,38 @@ TEST(Perft, StandardSuite) {
     }
     EXPECT_EQ(positions, 47);
     EXPECT_GT(checked, 150);
+}
+
+// A sample of the Chess960 suite: every eighth start position and every other position from
+// random play (partial rights, castled kings, rooks on every file).
+TEST(Perft, Chess960SuiteSample) {
+    REQUIRE_SHARED_FILE(path, "perft/chess960.epd");
+    std::ifstream in(path);
+    std::string line;
+    int checked = 0, positions = 0, castlings = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const int index = positions++;
+        if (index < 960 ? index % 8 != 0 : index % 2 != 0) continue;
+        std::stringstream fields(line);
+        std::string fen, entry;
+        std::getline(fields, fen, ';');
+        Position pos;
+        ASSERT_TRUE(pos.setFen(fen, true)) << fen;
+        castlings += popCount(pos.castling);
+        while (std::getline(fields, entry, ';')) {
+            int depth = 0;
+            unsigned long long expected = 0;
+            ASSERT_EQ(std::sscanf(entry.c_str(), " D%d %llu", &depth, &expected), 2) << entry;
+            if (expected > NODE_CAP) continue;
+            EXPECT_EQ(perft(pos, depth), expected) << fen << " depth " << depth;
+            checked++;
+        }
+        EXPECT_EQ(pos.undoCount, 0);
+    }
+    EXPECT_EQ(positions, 1110);
+    EXPECT_GT(checked, 500);
+    EXPECT_GT(castlings, 500);
 }
 
 TEST(Perft, ShallowCountsFromTheStart) {

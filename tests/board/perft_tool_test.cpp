@@ -109,4 +109,49 @@ TEST(PerftTool, SharedSuitePassesWithASmallCap) {
     EXPECT_NE(run.lines.back().find(" passed, 0 failed"), std::string::npos) << run.lines.back();
 }
 
+// Chess960 positions: by the flag, anywhere among the arguments, or by a castling field that
+// names rook files. Black can castle long here (d8a8); read with standard rules, the X-FEN
+// field loses its rights, since the king is not on e8.
+TEST(PerftTool, Chess960ByFlagOrByShredderField) {
+    const std::string fen = "r2kqbnr/p1pbpppp/2np4/1p6/5P2/1PN1Q3/P1PPP1PP/R1BK1BNR b ";
+    const struct {
+        std::string arguments;
+        const char* count;
+    } cases[] = {
+        {"perft 2 " + fen + "HAha - 1 5", "939"},
+        {"perft --chess960 2 " + fen + "KQkq - 1 5", "939"},
+        {"perft 2 " + fen + "KQkq - 1 5 --chess960", "939"},
+        {"perft 2 " + fen + "KQkq - 1 5", "905"},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = runUtil(c.arguments);
+        EXPECT_EQ(run.status, 0) << c.arguments;
+        ASSERT_EQ(run.lines.size(), 2u) << c.arguments;
+        EXPECT_EQ(run.lines[1], c.count) << c.arguments;
+    }
+    // Refused rights are a bad FEN, as for any other mistake in it.
+    EXPECT_EQ(runUtil("perft 2 " + fen + "HBhb - 1 5").status, 2);
+
+    // divide writes castling as the king taking its rook.
+    ToolRun run = runUtil("divide 1 --chess960 r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    ASSERT_EQ(run.status, 0);
+    ASSERT_GE(run.lines.size(), 3u);
+    EXPECT_EQ(run.lines[run.lines.size() - 3], "e1h1: 1");
+    EXPECT_EQ(run.lines[run.lines.size() - 2], "e1a1: 1");
+    run = runUtil("divide 1 r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    ASSERT_GE(run.lines.size(), 3u);
+    EXPECT_EQ(run.lines[run.lines.size() - 3], "e1g1: 1");
+    EXPECT_EQ(run.lines[run.lines.size() - 2], "e1c1: 1");
+}
+
+TEST(PerftTool, Chess960SuitePassesWithASmallCap) {
+    REQUIRE_SHARED_FILE(path, "perft/chess960.epd");
+    for (const char* flag : {"", " --chess960"}) {
+        ToolRun run = runUtil("perft --epd " + path + " --max-nodes 3000" + flag);
+        EXPECT_EQ(run.status, 0) << flag;
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_NE(run.lines.back().find(" passed, 0 failed"), std::string::npos) << run.lines.back();
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "board/attacks.h"
+#include "board/bitops.h"
 #include "board/keys.h"
 #include "eval/tables.h"
 #include "tests/board/board_helpers.h"
@@ -89,9 +90,10 @@ void expectConsistent(const Position& p) {
     ASSERT_EQ(p.key(), p.hash ^ SideKey[p.side] ^ EpKey[p.ep] ^ CastleKey[p.castling]);
 }
 
-std::string capturedOutputOfSetFen(Position& pos, const std::string& fen, bool& ok) {
+std::string capturedOutputOfSetFen(Position& pos, const std::string& fen, bool& ok,
+                                   bool chess960 = false) {
     testing::internal::CaptureStdout();
-    ok = pos.setFen(fen);
+    ok = pos.setFen(fen, chess960);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -540,6 +542,190 @@ TEST(Position, MutatedFenTextIsRejectedOrPlayable) {
         }
     }
     EXPECT_GT(accepted, 300);
+}
+
+// Chess960 castling fields: Shredder file letters, X-FEN KQkq for the outermost rook and a
+// file letter for an inner one. Rights that cannot be true are refused, not dropped.
+TEST(Chess960, CastlingFieldForms) {
+    constexpr int None = NoSquare;
+    struct Case {
+        const char* fen;
+        bool ok;
+        int rights;
+        int rooks[4];  // white short, white long, black short, black long; None = no right
+    } cases[] = {
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", true, 0x33, {63, 61, 7, 5}},
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", true, 0x33, {63, 61, 7, 5}},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true, 0x33, {63, 56, 7, 0}},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", true, 0x33, {63, 56, 7, 0}},
+        {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", true, WhiteShort, {62, None, None, None}},  // inner
+        {"4k3/8/8/8/8/8/8/4K1RR w K - 0 1", true, WhiteShort, {63, None, None, None}},  // outer
+        {"4k3/8/8/8/8/8/8/4K1RR w HK - 0 1", true, WhiteShort, {63, None, None, None}},
+        {"r3k3/8/8/8/8/8/8/4K3 w a - 0 1", true, BlackLong, {None, None, None, 0}},
+        {"r3k3/8/8/8/8/8/8/4K3 w - - 0 1", true, 0, {None, None, None, None}},
+        {"r3k3/8/8/8/8/8/8/4K3 w", true, 0, {None, None, None, None}},
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HAha - 0 1", false, 0, {}},  // no rook on a1
+        {"4k3/8/8/8/8/8/8/R3K3 w K - 0 1", false, 0, {}},      // no rook on the king's side
+        {"4k3/8/8/8/8/8/8/R3K3 w E - 0 1", false, 0, {}},      // the king's own file
+        {"4k3/8/8/8/8/8/8/R3K3 w B - 0 1", false, 0, {}},      // an empty file
+        {"4k3/8/8/8/8/8/4K3/7R w H - 0 1", false, 0, {}},      // king off the first rank
+        {"4k3/8/8/8/8/8/4K3/7R w K - 0 1", false, 0, {}},
+        {"4k3/8/8/8/8/8/8/4K1RR w GH - 0 1", false, 0, {}},    // two rooks for one wing
+        {"4k3/8/8/8/8/8/8/4K1RR w HG - 0 1", false, 0, {}},
+        {"4k3/8/8/8/8/8/8/r3K3 w A - 0 1", false, 0, {}},      // the rook is Black's
+        {"4k3/8/8/8/8/8/8/R3K3 w I - 0 1", false, 0, {}},
+        {"4k3/8/8/8/8/8/8/R3K3 w Ax - 0 1", false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        Position pos;
+        bool ok = false;
+        std::string out = capturedOutputOfSetFen(pos, c.fen, ok, true);
+        EXPECT_EQ(ok, c.ok) << c.fen;
+        EXPECT_EQ(out, c.ok ? std::string() : "Invalid fen " + std::string(c.fen) + "\n") << c.fen;
+        if (!ok) continue;
+        EXPECT_TRUE(pos.chess960);
+        EXPECT_EQ(pos.castling, c.rights) << c.fen;
+        const uint8_t flags[4] = {WhiteShort, WhiteLong, BlackShort, BlackLong};
+        for (int i = 0; i < 4; i++) {
+            if (c.rooks[i] == None) continue;
+            const Color us = i / 2;
+            const int wing = i % 2;
+            EXPECT_EQ(pos.castle.rook[us][wing], c.rooks[i]) << c.fen << " right " << i;
+            EXPECT_EQ(pos.castle.move[us][wing],
+                      encodeMove(pos.king[us], c.rooks[i], 0, 0, King | us)) << c.fen;
+            // Moving the king takes both rights, moving the rook only its own.
+            EXPECT_EQ(pos.castle.mask[pos.king[us]] & (flags[i] | flags[i ^ 1]), 0) << c.fen;
+            EXPECT_EQ(pos.castle.mask[c.rooks[i]] & flags[i], 0) << c.fen;
+        }
+        expectConsistent(pos);
+    }
+    // Without Chess960 the field keeps its standard rules: no file letters at all.
+    Position pos;
+    bool ok = true;
+    const char* shredder = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1";
+    EXPECT_EQ(capturedOutputOfSetFen(pos, shredder, ok), "Invalid fen " + std::string(shredder) + "\n");
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(pos.chess960);
+}
+
+// Each way a Chess960 castling can look: the move is the king taking its rook, the king ends
+// on g1/c1 and the rook on f1/d1 whatever they started on, and make and unmake keep every
+// incremental member right.
+TEST(Chess960, CastlingCases) {
+    enum Outcome { Castles, NotGenerated, Refused };
+    struct Case {
+        const char* what;
+        const char* fen;
+        const char* move;
+        Outcome outcome;
+        int kingTo, rookTo, rightsAfter;
+    } cases[] = {
+        {"king b1, rook a1", "1k6/8/8/8/8/8/8/RK6 w A - 0 1", "b1a1", Castles, 58, 59, 0},
+        {"king already on g1", "6k1/8/8/8/8/8/8/6KR w H - 0 1", "g1h1", Castles, 62, 61, 0},
+        {"rook already on f1", "4k3/8/8/8/8/8/8/4KR2 w F - 0 1", "e1f1", Castles, 62, 61, 0},
+        {"rook already on d8", "3rk3/8/8/8/8/8/8/4K3 b d - 0 1", "e8d8", Castles, 2, 3, 0},
+        {"swap on the short side", "5k2/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1", Castles, 62, 61, 0},
+        {"swap on the long side", "3k4/8/8/8/8/8/8/2RK4 w C - 0 1", "d1c1", Castles, 58, 59, 0},
+        {"inner rook, the outer one stays", "4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "e1g1", Castles,
+         62, 61, 0},
+        {"black, other rights kept", "rk5r/8/8/8/8/8/8/RK5R b HAha - 0 1", "b8h8", Castles, 6, 5,
+         WhiteShort | WhiteLong},
+        {"only the rook's path is attacked", "5k2/8/8/8/8/n7/8/R4K2 w A - 0 1", "f1a1", Castles,
+         58, 59, 0},
+        {"king passes an attacked e1", "4r1k1/8/8/8/8/8/8/1K5R w H - 0 1", "b1h1", NotGenerated, 0, 0, 0},
+        {"king lands on an attacked c1", "2r1k3/8/8/8/8/8/8/R4K2 w A - 0 1", "f1a1", NotGenerated, 0, 0, 0},
+        {"in check", "4r1k1/8/8/8/8/8/8/4K2R w H - 0 1", "e1h1", NotGenerated, 0, 0, 0},
+        {"rook path blocked on b1", "5k2/8/8/8/8/8/8/RN3K2 w A - 0 1", "f1a1", NotGenerated, 0, 0, 0},
+        {"king destination occupied", "6k1/8/8/8/8/8/8/1KR3B1 w C - 0 1", "b1c1", NotGenerated, 0, 0, 0},
+        {"rook destination occupied", "1k6/8/8/8/8/8/8/RK1N4 w A - 0 1", "b1a1", NotGenerated, 0, 0, 0},
+        {"right already lost", "4k3/8/8/8/8/8/8/4KR2 w - - 0 1", "e1f1", NotGenerated, 0, 0, 0},
+        // The rook on b1 shields c1 from the queen on a1 until it moves to d1.
+        {"rook was blocking the attack", "4k3/8/8/8/8/8/8/qR2K3 w B - 0 1", "e1b1", Refused, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Position pos;
+        setFenOrFail(pos, c.fen, true);
+        const Move m = findMove(pos, c.move);
+        if (c.outcome == NotGenerated) {
+            EXPECT_EQ(m, NoMove);
+            continue;
+        }
+        ASSERT_NE(m, NoMove);
+        const Color us = pos.side;
+        const int wing = moveTo(m) > moveFrom(m) ? ShortWing : LongWing;
+        EXPECT_TRUE(pos.canCastle(us, wing));
+        EXPECT_EQ(m, pos.castle.move[us][wing]);
+        EXPECT_FALSE(isTactical(m));  // ordered and pruned as a quiet move
+        Snapshot before(pos);
+        if (c.outcome == Refused) {
+            EXPECT_FALSE(pos.makeMove(m));
+            EXPECT_TRUE(Snapshot(pos) == before);
+            EXPECT_EQ(parseMove(c.move, pos), NoMove);
+            continue;
+        }
+        EXPECT_EQ(parseMove(c.move, pos), m);
+        EXPECT_EQ(parseMove(wing == ShortWing ? "O-O" : "O-O-O", pos), m);
+        const int rooks = pos.pieceCount[Rook | us];
+        ASSERT_TRUE(pos.makeMove(m));
+        EXPECT_EQ(pos.king[us], c.kingTo);
+        EXPECT_EQ(pos.board[c.kingTo], King | us);
+        EXPECT_EQ(pos.board[c.rookTo], Rook | us);
+        EXPECT_EQ(pos.pieceCount[Rook | us], rooks);
+        EXPECT_EQ(popCount(pos.occupancy()), popCount(before.colorBB[0] | before.colorBB[1]));
+        EXPECT_EQ(pos.castling, c.rightsAfter);
+        EXPECT_EQ(pos.ep, NoSquare);
+        EXPECT_EQ(pos.fifty, before.fifty + 1);
+        expectConsistent(pos);
+        pos.unmakeMove();
+        EXPECT_TRUE(Snapshot(pos) == before);
+        expectConsistent(pos);
+    }
+}
+
+// Rights are kept per rook: moving or losing a castling rook takes its right only, another
+// rook on the same side takes nothing, and any king move takes both.
+TEST(Chess960, RightsFollowTheirRooks) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int rightsAfter;
+    } cases[] = {
+        {"4k3/8/8/8/8/n7/8/1R3KR1 b GB - 0 1", "a3b1", WhiteShort},   // knight takes b1
+        {"1r3kr1/8/N7/8/8/8/8/4K3 w gb - 0 1", "a6b8", BlackShort},   // knight takes b8
+        {"1r3kr1/8/8/8/8/8/8/1R3KR1 w GBgb - 0 1", "b1b8", WhiteShort | BlackShort},
+        {"4k3/8/8/8/8/8/8/1R3KR1 w GB - 0 1", "g1g4", WhiteLong},
+        {"4k3/8/8/8/8/8/8/1R3KR1 w GB - 0 1", "f1e1", 0},
+        {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "h1h4", WhiteShort},      // not the castling rook
+        {"4k3/8/8/8/8/8/8/4KR1R w H - 0 1", "f1f4", WhiteShort},
+    };
+    for (const Case& c : cases) {
+        Position pos;
+        setFenOrFail(pos, c.fen, true);
+        const uint64_t keyBefore = pos.key();
+        playOrFail(pos, c.move);
+        EXPECT_EQ(pos.castling, c.rightsAfter) << c.fen << " " << c.move;
+        expectConsistent(pos);
+        pos.unmakeMove();
+        EXPECT_EQ(pos.key(), keyBefore);
+    }
+}
+
+// The hash key of the castling state is the same table as in standard chess: the standard
+// start read with Chess960 rules has the standard key, and the same moves reach the same keys.
+TEST(Chess960, KeysMatchStandardChess) {
+    Position standard, chess960;
+    standard.setStart();
+    chess960.setStart(true);
+    EXPECT_EQ(chess960.key(), standard.key());
+    for (const char* move : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}) {
+        playOrFail(standard, move);
+        playOrFail(chess960, move);
+    }
+    playOrFail(standard, "e1g1");
+    playOrFail(chess960, "e1h1");
+    EXPECT_EQ(chess960.key(), standard.key());
+    expectConsistent(chess960);
 }
 
 }  // namespace

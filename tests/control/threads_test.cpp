@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "board/movegen.h"
 #include "board/notation.h"
 #include "control/timeman.h"
 #include "tests/control/capture.h"
@@ -59,6 +60,29 @@ TEST(Workers, GameHistoryCopied) {
     for (uint32_t k = 0; k < 2; ++k) {
         EXPECT_EQ(s->workers[k]->position.undoCount, 4);
         EXPECT_EQ(s->workers[k]->position.repetitions(), 2);  // repetitions still seen
+    }
+}
+
+TEST(Workers, Chess960RulesCopied) {
+    // King d1 and rook h1: the standard squares f1 and g1 are free, so a worker that kept the
+    // standard rules would castle from e1.
+    auto s = std::make_unique<Search>();
+    ASSERT_TRUE(s->position.setFen("r2k4/8/8/8/8/8/8/3K3R w Ha - 0 1", true));
+    s->setWorkerCount(2);
+    MoveList mainMoves;
+    generateAll(s->position, mainMoves);
+    ASSERT_EQ(moveToUci(mainMoves[mainMoves.count - 1]), "d1h1");
+    for (uint32_t k = 0; k < 2; ++k) {
+        Position& pos = s->workers[k]->position;
+        EXPECT_TRUE(pos.chess960);
+        MoveList list;
+        generateAll(pos, list);
+        ASSERT_EQ(list.count, mainMoves.count);
+        for (uint64_t i = 0; i < list.count; i++) EXPECT_EQ(list[i], mainMoves[i]) << i;
+        ASSERT_TRUE(pos.makeMove(list[list.count - 1]));
+        EXPECT_EQ(pos.king[White], 62);
+        EXPECT_EQ(pos.board[61], WhiteRook);
+        pos.unmakeMove();
     }
 }
 

@@ -51,6 +51,7 @@ TEST(EngineProcess, UciListsIdentificationAndOptions) {
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name Move Overhead type spin default 0 min 0 max 5000",
         "option name Clear Hash type button",
+        "option name UCI_Chess960 type check default false",
         "uciok",
     };
     Engine engine;
@@ -70,7 +71,7 @@ TEST(EngineProcess, PopcntBuildNamesItself) {
     ASSERT_TRUE(engine.bannerRead);
     engine.send("uci");
     Lines lines = engine.readUntil("uciok");
-    ASSERT_EQ(lines.size(), 12u);
+    ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0], "id name Drelva 2.3.1 64 POPCNT");
 }
 
@@ -206,6 +207,44 @@ TEST(EngineProcess, IllegalMoveTokenEndsTheMoveList) {
     EXPECT_EQ(lines[0].rfind("bestmove h1g2", 0), 0u) << lines[0];
 }
 
+// UCI_Chess960: castling fields with rook files are accepted only with the option on, and
+// castling goes in and out as the king taking its rook. Here castling mates at once: the king
+// stays on g1 and the rook goes to f1, where no ordinary rook move can take it.
+TEST(EngineProcess, Chess960CastlingInAndOut) {
+    const std::string mate960 = "5k2/4p1pB/8/1B6/8/8/8/6KR w H - 0 1";
+    Engine engine;
+    ASSERT_TRUE(engine.bannerRead);
+    EXPECT_EQ(engine.answer("position fen " + mate960), Lines{"Invalid fen " + mate960});
+    EXPECT_EQ(engine.answer("setoption name UCI_Chess960 value true"), Lines());
+    EXPECT_EQ(engine.answer("position fen " + mate960), Lines());
+    engine.send("go depth 3");
+    Lines lines = engine.readUntil("bestmove");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "bestmove g1h1");
+    EXPECT_NE(lines[lines.size() - 2].find("score mate 1"), std::string::npos);
+    EXPECT_NE(lines[lines.size() - 2].find(" pv g1h1"), std::string::npos);
+
+    // Both sides castle short in the moves list; then White is to move, from its own half.
+    const struct {
+        const char* option;
+        const char* position;
+    } games[] = {
+        {"true", "position startpos moves e2e4 e7e5 g1f3 g8f6 f1c4 f8c5 e1h1 e8h8"},
+        {"false", "position startpos moves e2e4 e7e5 g1f3 g8f6 f1c4 f8c5 e1g1 e8g8"},
+    };
+    for (const auto& game : games) {
+        engine.send(std::string("setoption name UCI_Chess960 value ") + game.option);
+        engine.send(game.position);
+        engine.send("go depth 2");
+        lines = engine.readUntil("bestmove");
+        ASSERT_FALSE(lines.empty());
+        ASSERT_GE(lines.back().size(), 13u);
+        EXPECT_LE(lines.back()[10], '4') << game.position << ": " << lines.back();
+    }
+    // Off again, the Shredder field is refused.
+    EXPECT_EQ(engine.answer("position fen " + mate960), Lines{"Invalid fen " + mate960});
+}
+
 TEST(EngineProcess, HostileInputNeverBreaksTheLoop) {
     Engine engine;
     ASSERT_TRUE(engine.bannerRead);
@@ -234,7 +273,7 @@ TEST(EngineProcess, HostileInputNeverBreaksTheLoop) {
     EXPECT_EQ(lines, expected);
     engine.sendRaw("uci\r\n");
     Lines uci = engine.readUntil("uciok");
-    ASSERT_EQ(uci.size(), 12u);
+    ASSERT_EQ(uci.size(), 13u);
     EXPECT_EQ(uci[0], "id name Drelva 2.3.1 64");
 }
 

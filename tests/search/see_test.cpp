@@ -44,3 +44,13 @@ TEST(StaticExchange, StandsPatWhenCapturingLoses) {
     // With the defender gone from the occupancy the capture is taken: 30 + 100.
     EXPECT_EQ(staticExchange(s->position, 27, White, 30, 100, occ & ~squareBB(18)), 130);
 }
+
+TEST(SeeMove, Chess960CastlingIsEven) {
+    // The king takes its rook on a1 (long castling, ending on c1 and d1); the bishop attacks
+    // a1, where neither piece stands afterwards.
+    auto s = std::make_unique<Search>();
+    ASSERT_TRUE(s->position.setFen("4k3/8/8/8/3b4/8/8/RK6 w A - 0 1", true));
+    EXPECT_EQ(s->seeMove(moveOf(*s, "b1a1")), 0);
+    // A king move onto a square the bishop covers is still judged as before.
+    EXPECT_EQ(s->seeMove(encodeMove(57, 49, 0, 0, WhiteKing)), -20000);
+}
