@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "board/attacks.h"
 #include "board/bitops.h"
 #include "board/keys.h"
+#include "board/pages.h"
 #include "board/perft.h"
 #include "eval/tables.h"
 
@@ -98,7 +100,17 @@ inline bool attackedBy(const Position& pos, int s, Color c) {
 
 }  // namespace
 
-Position::Position() : pawnTable(new PawnEntry[PAWN_TABLE_SIZE]()) { clear(); }
+void PawnTableRelease::operator()(PawnEntry* table) const {
+    releasePages(table, sizeof(PawnEntry) * PAWN_TABLE_SIZE);
+}
+
+// The fresh pages are zero, so every key is 0 (empty) without a write; memory that cannot be
+// had is reported as `new` reports it.
+Position::Position()
+    : pawnTable(static_cast<PawnEntry*>(allocatePages(sizeof(PawnEntry) * PAWN_TABLE_SIZE))) {
+    if (!pawnTable) throw std::bad_alloc();
+    clear();
+}
 
 void Position::clear() {
     std::memset(pieceBB, 0, sizeof pieceBB);

@@ -23,6 +23,12 @@ enum : uint8_t { WhiteShort = 1, WhiteLong = 2, BlackShort = 16, BlackLong = 32 
 extern const int PhaseWeight[14];
 extern const uint8_t CastleMask[64];
 
+// The pawn table lives in whole pages of its own (board/pages.h): zero, and no cost, until
+// the search writes to it.
+struct PawnTableRelease {
+    void operator()(PawnEntry* table) const;
+};
+
 struct Position {
     Bitboard pieceBB[14];
     Bitboard colorBB[2];
@@ -40,7 +46,8 @@ struct Position {
     Color side;
     UndoRecord undo[UNDO_CAPACITY];
     int32_t undoCount;
-    std::unique_ptr<PawnEntry[]> pawnTable;  // PAWN_TABLE_SIZE entries, zero keys when built
+    // PAWN_TABLE_SIZE entries, zero keys when built
+    std::unique_ptr<PawnEntry[], PawnTableRelease> pawnTable;
 
     Position();
     Position(const Position&) = delete;

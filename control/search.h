@@ -62,13 +62,22 @@ struct Search {
     std::atomic<bool> exitRequest{false};
     std::atomic<bool> waitingForStop{false};
     std::atomic<int32_t> skillLevel{20};
+    bool holdStops = false;  // own thread only
 
     Search();
     ~Search();
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
+    // Search objects live in whole pages of their own (board/pages.h): the tables start at
+    // zero without being written and cost memory only where a search writes them; the pages
+    // go back to the system with the object. Memory that cannot be had throws bad_alloc.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* object, size_t bytes);
 
-    bool stopping() const { return (flags.load(std::memory_order_relaxed) & StopBits) != 0; }
+    // While holdStops is set (the main thread's first iteration) no stop bit ends the search.
+    bool stopping() const {
+        return (flags.load(std::memory_order_relaxed) & StopBits) != 0 && !holdStops;
+    }
     void raiseFlags(uint8_t bits) { flags.fetch_or(bits, std::memory_order_relaxed); }
 
     // Search core
@@ -90,7 +99,9 @@ struct Search {
     bool checkStop();
     void think(const SearchLimits& given, int startDepth, bool ponder);
     void waitForStop();
-    void setWorkerCount(uint32_t n);
+    // False, with the workers left as they were, when the memory or the threads for n
+    // workers cannot be had.
+    bool setWorkerCount(uint32_t n);
     void stopWorkers();
     void clearOrderingTables();  // ucinewgame: killers, histories, stacks, pvLength
 };

@@ -19,6 +19,28 @@ constexpr int SkipDepth[16] = {1, 1, 1, 2, 2, 2, 1, 3, 2, 2, 1, 3, 3, 2, 2, 1};
 
 constexpr auto Relaxed = std::memory_order_relaxed;
 
+// Hands the main thread's search to every worker. Locking waits while a worker still runs
+// an earlier search.
+void wakeWorkers(Search& main, const SearchLimits& given) {
+    for (uint32_t k = 0; k < main.workerCount; ++k) {
+        Search& worker = *main.workers[k];
+        {
+            std::lock_guard<std::mutex> lock(worker.mutex);
+            worker.nodes.store(0, Relaxed);
+            worker.selDepth = 0;
+            worker.tbHits.store(0, Relaxed);
+            worker.limits.set(given);
+            worker.skillLevel.store(main.skillLevel.load(Relaxed), Relaxed);
+            worker.searchStart.store(main.searchStart.load(Relaxed), Relaxed);
+            worker.flags.store(main.flags.load());
+            worker.abortSearch.store(false, Relaxed);
+            worker.searchRequest.store(1, Relaxed);
+            worker.threadIndex = int32_t(k + 1);
+        }
+        worker.wakeCondition.notify_one();
+    }
+}
+
 }  // namespace
 
 AspirationWindow openWindow(int previousScore, int rootDepth) {
@@ -54,7 +76,9 @@ uint64_t nodeRate(uint64_t nodes, uint32_t elapsed) {
 }
 
 int maxDepthForSkill(int skillLevel) {
-    return skillLevel == 20 ? MAX_PLY : skillLevel * MAX_PLY / 20;
+    // The option takes any number up to 20; every level below 0 plays as level 0.
+    skillLevel = std::max(skillLevel, 0);
+    return skillLevel >= 20 ? MAX_PLY : skillLevel * MAX_PLY / 20;
 }
 
 void Search::waitForStop() {
@@ -129,32 +153,21 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     // Even the weakest level plays a searched move: the first iteration always runs.
     int maxDepth = std::max(maxDepthForSkill(skillLevel.load(Relaxed)), startDepth + 1);
 
-    if (isMain) {
-        for (uint32_t k = 0; k < workerCount; ++k) {
-            Search& worker = *workers[k];
-            {
-                std::lock_guard<std::mutex> lock(worker.mutex);
-                worker.nodes.store(0, Relaxed);
-                worker.selDepth = 0;
-                worker.tbHits.store(0, Relaxed);
-                worker.limits.set(given);
-                worker.skillLevel.store(skillLevel.load(Relaxed), Relaxed);
-                worker.searchStart.store(searchStart.load(Relaxed), Relaxed);
-                worker.flags.store(flags.load());
-                worker.abortSearch.store(false, Relaxed);
-                worker.searchRequest.store(1, Relaxed);
-                worker.threadIndex = int32_t(k + 1);
-            }
-            worker.wakeCondition.notify_one();
-        }
-    }
-
     rootDepth = startDepth;
     int previousScore = 0;
     Move ponderMove = 0;
     uint64_t nps = 0;
     int depth = startDepth;
+    // The answer is always a searched move: no stop ends the main thread's first iteration,
+    // which takes well under a millisecond. The workers are woken only after it, so that
+    // waking many of them (more than there are cores, say) cannot delay it either.
+    holdStops = isMain;
+    bool workersAwake = false;
     while (depth < maxDepth) {
+        if (isMain && !workersAwake && depth > startDepth) {
+            wakeWorkers(*this, given);
+            workersAwake = true;
+        }
         rootDepth = isMain ? depth : workerRootDepth(threadIndex, depth);
 
         AspirationWindow window = openWindow(previousScore, rootDepth);
@@ -179,7 +192,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
         if (isMain) {
             uint64_t totalNodes = nodes.load(Relaxed);
             uint64_t totalHits = tbHits.load(Relaxed);
-            for (uint32_t k = 0; k < workerCount; ++k) {
+            for (uint32_t k = 0; workersAwake && k < workerCount; ++k) {
                 totalNodes += workers[k]->nodes.load(Relaxed);
                 totalHits += workers[k]->tbHits.load(Relaxed);
             }
@@ -191,10 +204,15 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             if (elapsed > 1000) nps = nodeRate(totalNodes, elapsed);
         }
 
+        if (holdStops) {
+            holdStops = false;
+            if (stopping()) break;  // a stop that came during the first iteration
+        }
         if (iterationLimitReached(*this)) break;
         depth = rootDepth + 1;
         rootDepth = depth;
     }
+    holdStops = false;
 
     if (!isMain) return;
 

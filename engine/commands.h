@@ -60,7 +60,7 @@ void sendLine(const std::string& text);
 // Fills `limits` from the go tokens; false when a keyword lacks its value.
 bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, SearchLimits& limits);
 
-// Ends a running search (as isready does) and waits until every search thread is idle, so
+// Ends a running search (as stop does) and waits until every search thread is idle, so
 // that positions, tables and workers can be changed safely.
 void waitForSearchEnd(Search& main);
 

@@ -1,7 +1,6 @@
 // The iterative-deepening driver: windows, worker depths, skill depth, early answers, limits.
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "board/notation.h"
 #include "control/think.h"
@@ -228,14 +227,16 @@ TEST_F(Think, FinishedGames) {
     }
 }
 
-TEST_F(Think, StoppedBeforeFirstIterationAnswersLegalMove) {
+TEST_F(Think, NoStopInterruptsTheFirstIteration) {
     auto s = mainSearchOn(MateInOne);
     {
         OutputCapture out;
         s->think(depthLimits(2), 1, false);
         ASSERT_EQ(moveToUci(s->bestMove), "d1d8");
     }
-    // A node limit of 1 stops the first root search at its first child: d1d8 is not legal here.
+    // A node limit of 1 raises a stop bit at the first child of the root; the first iteration
+    // still completes, and its move is the answer (d1d8, the last answer, is not legal here).
+    // A stop command during that iteration raises its bit the same way.
     ASSERT_TRUE(s->position.setFen(Middlegame));
     OutputCapture out;
     SearchLimits l;
@@ -243,8 +244,11 @@ TEST_F(Think, StoppedBeforeFirstIterationAnswersLegalMove) {
     computeTimeBudget(l);
     s->think(l, 1, false);
     std::vector<std::string> lines = out.lines();
-    ASSERT_EQ(lines.size(), 1u) << out.text();
-    EXPECT_TRUE(legalAnswer(s->position, lines[0])) << lines[0];
+    ASSERT_EQ(lines.size(), 2u) << out.text();
+    EXPECT_TRUE(startsWith(lines[0], "info depth 1 ")) << lines[0];
+    const std::string pvMove = lines[0].substr(lines[0].find(" pv ") + 4, 4);
+    EXPECT_EQ(lines[1].substr(0, 13), "bestmove " + pvMove) << lines[1];
+    EXPECT_TRUE(legalAnswer(s->position, lines[1])) << lines[1];
 }
 
 TEST_F(Think, NodeLimitStopsPartWay) {
