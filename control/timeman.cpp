@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 uint32_t getTickCount() {
     using namespace std::chrono;
@@ -66,7 +67,8 @@ void computeTimeBudget(SearchLimits& limits) {
         if (limits.movesToGo == 1) {
             limits.hardLimit = fitClock(x / 2);
         } else {
-            x = uint32_t(double(x) * 1.5);
+            // Saturated: with a huge clock the product leaves the 32-bit range.
+            x = uint32_t(std::min(double(x) * 1.5, double(UINT32_MAX)));
             limits.hardLimit = std::min(clockCap, x);
         }
         limits.softLimit = limits.hardLimit / 2;

@@ -105,7 +105,9 @@ TEST(NodeRate, OnlyAfterOneSecond) {
 }
 
 TEST(SkillDepth, Levels) {
-    const int levels[][2] = {{20, 128}, {19, 121}, {10, 64}, {1, 6}, {0, 0}, {3, 19}};
+    // Below 0 every level plays as 0, down to the saturated reading of any long number.
+    const int levels[][2] = {{20, 128}, {19, 121}, {10, 64}, {1, 6},
+                             {0, 0},    {3, 19},   {-3, 0}, {INT32_MIN, 0}};
     for (const auto& l : levels)
         EXPECT_EQ(maxDepthForSkill(l[0]), l[1]) << l[0];
 }
