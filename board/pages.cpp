@@ -9,6 +9,19 @@
 #include <cstdint>
 #include <cstring>
 
+// The leak checker looks for pointers only in the heap, stacks and globals; objects in these
+// blocks own heap memory, so it must search the blocks too.
+#if defined(__SANITIZE_ADDRESS__)
+#define DRELVA_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRELVA_LEAK_CHECK 1
+#endif
+#endif
+#ifdef DRELVA_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 uintptr_t pageSize() {
@@ -20,11 +33,19 @@ uintptr_t pageSize() {
 
 void* allocatePages(size_t bytes) {
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
+    if (block == MAP_FAILED) return nullptr;
+#ifdef DRELVA_LEAK_CHECK
+    __lsan_register_root_region(block, bytes);
+#endif
+    return block;
 }
 
 void releasePages(void* block, size_t bytes) {
-    if (block) munmap(block, bytes);
+    if (!block) return;
+#ifdef DRELVA_LEAK_CHECK
+    __lsan_unregister_root_region(block, bytes);
+#endif
+    munmap(block, bytes);
 }
 
 void zeroPages(void* begin, size_t bytes) {
