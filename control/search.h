@@ -19,6 +19,9 @@ constexpr int STACK_SIZE = 132;
 constexpr int MateValue = 32767;
 constexpr int TbWinValue = 22639;
 
+// Longest time a stop waits for the main thread's first iteration to end (checkStop).
+constexpr uint32_t FirstIterationHoldMs = 100;
+
 // flags bits
 enum : uint8_t { StopRequested = 1, StopByLimit = 2, LimitedSearch = 4, InfiniteSearch = 8 };
 constexpr uint8_t StopBits = StopRequested | StopByLimit;
@@ -74,7 +77,8 @@ struct Search {
     static void* operator new(size_t bytes);
     static void operator delete(void* object, size_t bytes);
 
-    // While holdStops is set (the main thread's first iteration) no stop bit ends the search.
+    // While holdStops is set (the main thread's first iteration, for at most
+    // FirstIterationHoldMs) no stop bit ends the search.
     bool stopping() const {
         return (flags.load(std::memory_order_relaxed) & StopBits) != 0 && !holdStops;
     }

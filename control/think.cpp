@@ -158,9 +158,10 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     Move ponderMove = 0;
     uint64_t nps = 0;
     int depth = startDepth;
-    // The answer is always a searched move: no stop ends the main thread's first iteration,
-    // which takes well under a millisecond. The workers are woken only after it, so that
-    // waking many of them (more than there are cores, say) cannot delay it either.
+    // The answer is a searched move: no stop ends the main thread's first iteration, which
+    // takes well under a millisecond at full strength (at the weak levels, a stop waits for it
+    // FirstIterationHoldMs at most). The workers are woken only after it, so that waking many
+    // of them (more than there are cores, say) cannot delay it either.
     holdStops = isMain;
     bool workersAwake = false;
     while (depth < maxDepth) {

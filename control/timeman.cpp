@@ -85,6 +85,14 @@ bool Search::checkStop() {
         raiseFlags(StopByLimit);
         return true;
     }
+    // A stop that comes during the main thread's first iteration waits for its end, so that
+    // the answer is a searched move, but only so long: at the weak skill levels that iteration
+    // searches full width to the ply limit and may take seconds.
+    if (holdStops && (flags.load(r) & StopBits) &&
+        getTickCount() - searchStart.load(r) >= FirstIterationHoldMs) {
+        holdStops = false;
+        return true;
+    }
     bool infinite = limits.infinite.load(r);
     uint32_t depthLimit = limits.depthLimit.load(r);
     uint32_t nodeLimit = limits.nodeLimit.load(r);

@@ -1,6 +1,7 @@
 // The iterative-deepening driver: windows, worker depths, skill depth, early answers, limits.
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "board/notation.h"
 #include "control/think.h"
@@ -251,6 +252,31 @@ TEST_F(Think, NoStopInterruptsTheFirstIteration) {
     const std::string pvMove = lines[0].substr(lines[0].find(" pv ") + 4, 4);
     EXPECT_EQ(lines[1].substr(0, 13), "bestmove " + pvMove) << lines[1];
     EXPECT_TRUE(legalAnswer(s->position, lines[1])) << lines[1];
+}
+
+TEST_F(Think, StopWaitsForTheFirstIterationOnlySoLong) {
+    // At Skill Level 5 the first iteration searches full width to the ply limit (here some
+    // 600000 nodes). A stop that has waited FirstIterationHoldMs ends it: the clock is set
+    // back by that much, so the next check lets the stop through at once, long before the
+    // iteration could end.
+    auto s = mainSearchOn("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    s->skillLevel.store(5);
+    SearchLimits l;
+    l.infinite = true;
+    computeTimeBudget(l);
+    s->nodes.store(0);
+    std::thread stopper([&s] {
+        while (s->nodes.load() < 1000) std::this_thread::yield();
+        s->searchStart.store(getTickCount() - FirstIterationHoldMs);
+        s->raiseFlags(StopRequested);
+    });
+    OutputCapture out;
+    s->think(l, 1, false);
+    stopper.join();
+    std::vector<std::string> lines = out.lines();
+    ASSERT_EQ(lines.size(), 1u) << out.text();
+    EXPECT_TRUE(legalAnswer(s->position, lines[0])) << lines[0];
+    EXPECT_LT(s->nodes.load(), 300000u);
 }
 
 TEST_F(Think, NodeLimitStopsPartWay) {
