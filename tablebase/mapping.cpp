@@ -31,7 +31,8 @@ int openTableFile(const std::string& name, const char* suffix, std::string* unus
 }
 
 void reportUnusable(const std::string& path) {
-    std::fprintf(stderr, "Unusable table file %s: empty or not a regular file.\n", path.c_str());
+    std::fprintf(stderr, "Unusable table file %s: empty, unreadable or not a regular file.\n",
+                 path.c_str());
     std::fflush(stderr);
 }
 

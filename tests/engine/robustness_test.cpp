@@ -51,8 +51,10 @@ TEST(Robustness, UnusableTableFileDuringAMultiThreadedSearch) {
         SCOPED_TRACE(emptiedLater ? "emptied after registration" : "empty from the start");
         TempDir dir;
         copyFile(tables + "/KQvK.rtbz", dir.file("KQvK.rtbz"));
-        if (emptiedLater) copyFile(tables + "/KQvK.rtbw", dir.file("KQvK.rtbw"));
-        else std::ofstream(dir.file("KQvK.rtbw"));
+        if (emptiedLater)
+            copyFile(tables + "/KQvK.rtbw", dir.file("KQvK.rtbw"));
+        else
+            std::ofstream(dir.file("KQvK.rtbw"));
         Engine engine;
         ASSERT_TRUE(engine.bannerRead);
         engine.send("setoption name Threads value 8");

@@ -189,8 +189,8 @@ TEST(TablebaseFiles, FilesThatCannotBeMappedAreNotRegistered) {
         TempDir bad, good;
         c.make(bad.file("KQvK.rtbw"));
         good.link(dir + "/KQvK.rtbw", "KQvK.rtbw");
-        const std::string report =
-            "Unusable table file " + bad.file("KQvK.rtbw") + ": empty or not a regular file.\n";
+        const std::string report = "Unusable table file " + bad.file("KQvK.rtbw") +
+                                   ": empty, unreadable or not a regular file.\n";
 
         testing::internal::CaptureStderr();
         EXPECT_EQ(initQuietly(bad.path), "Found 0 tablebases.\n");
@@ -216,7 +216,7 @@ TEST(TablebaseFiles, FileEmptiedAfterRegistrationIsReportedOnceAndNotUsed) {
     tmp.link(dir + "/KRvK.rtbw", "KRvK.rtbw");
     EXPECT_EQ(initQuietly(tmp.path), "Found 2 tablebases.\n");
     writeBytes(tmp.file("KQvK.rtbw"), {});
-    const std::string report = ": empty or not a regular file.\n";
+    const std::string report = ": empty, unreadable or not a regular file.\n";
 
     TbPosition kqk = recordOf("8/8/8/8/8/2k5/8/K6Q w - - 0 1");
     int success = 1;
