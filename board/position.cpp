@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "board/attacks.h"
 #include "board/bitops.h"
 #include "board/keys.h"
+#include "board/pages.h"
 #include "board/perft.h"
 #include "eval/tables.h"
 
@@ -16,14 +18,10 @@ const int PhaseWeight[14] = {0, 0, 0, 0, 3, 3, 3, 3, 5, 5, 10, 10, 0, 0};
 // Moving from or to a square ANDs the castling rights with its entry: the king squares take
 // both rights of their colour, the corners the right of their rook.
 const uint8_t CastleMask[64] = {
-    0xDF, 0xFF, 0xFF, 0xFF, 0xCF, 0xFF, 0xFF, 0xEF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFD, 0xFF, 0xFF, 0xFF, 0xFC, 0xFF, 0xFF, 0xFE,
+    0xDF, 0xFF, 0xFF, 0xFF, 0xCF, 0xFF, 0xFF, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFD, 0xFF, 0xFF, 0xFF, 0xFC, 0xFF, 0xFF, 0xFE,
 };
 
 namespace {
@@ -42,8 +40,12 @@ const CastleSquareSet CastleSquares[2] = {
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Own castling-right flags of a colour: 3 for White, 48 for Black.
-constexpr uint8_t rightsOf(Color c) { return uint8_t(3 << (4 * c)); }
-constexpr uint8_t rightFlag(Color c, int wing) { return uint8_t(1 << (wing + 4 * c)); }
+constexpr uint8_t rightsOf(Color c) {
+    return uint8_t(3 << (4 * c));
+}
+constexpr uint8_t rightFlag(Color c, int wing) {
+    return uint8_t(1 << (wing + 4 * c));
+}
 
 // Where king and rook end, whatever the start: g1/f1 short, c1/d1 long (rank 8 for Black).
 constexpr int kingTarget(Color c, int wing) {
@@ -72,23 +74,38 @@ long readNumber(const char* field) {
 
 Piece pieceFromLetter(char ch) {
     switch (ch) {
-    case 'P': return WhitePawn;
-    case 'N': return WhiteKnight;
-    case 'B': return WhiteBishop;
-    case 'R': return WhiteRook;
-    case 'Q': return WhiteQueen;
-    case 'K': return WhiteKing;
-    case 'p': return BlackPawn;
-    case 'n': return BlackKnight;
-    case 'b': return BlackBishop;
-    case 'r': return BlackRook;
-    case 'q': return BlackQueen;
-    case 'k': return BlackKing;
-    default: return NoPiece;
+    case 'P':
+        return WhitePawn;
+    case 'N':
+        return WhiteKnight;
+    case 'B':
+        return WhiteBishop;
+    case 'R':
+        return WhiteRook;
+    case 'Q':
+        return WhiteQueen;
+    case 'K':
+        return WhiteKing;
+    case 'p':
+        return BlackPawn;
+    case 'n':
+        return BlackKnight;
+    case 'b':
+        return BlackBishop;
+    case 'r':
+        return BlackRook;
+    case 'q':
+        return BlackQueen;
+    case 'k':
+        return BlackKing;
+    default:
+        return NoPiece;
     }
 }
 
-int excess(int count, int usual) { return count > usual ? count - usual : 0; }
+int excess(int count, int usual) {
+    return count > usual ? count - usual : 0;
+}
 
 // The attack test proper, kept inline so that the legality test of makeMove pays no call.
 inline bool attackedBy(const Position& pos, int s, Color c) {
@@ -230,10 +247,18 @@ bool readChess960Castling(Position& pos, std::string_view field) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
+void PawnTableRelease::operator()(PawnEntry* table) const {
+    releasePages(table, sizeof(PawnEntry) * PAWN_TABLE_SIZE);
+}
+
+// The fresh pages are zero, so every key is 0 (empty) without a write; memory that cannot be
+// had is reported as `new` reports it.
 Position::Position()
-    : chess960(false), castle(standardCastling()), pawnTable(new PawnEntry[PAWN_TABLE_SIZE]()) {
+    : chess960(false), castle(standardCastling()),
+      pawnTable(static_cast<PawnEntry*>(allocatePages(sizeof(PawnEntry) * PAWN_TABLE_SIZE))) {
+    if (!pawnTable) throw std::bad_alloc();
     clear();
 }
 
@@ -262,7 +287,8 @@ void Position::clear() {
 }
 
 void Position::clearPawnTable() {
-    for (int i = 0; i < PAWN_TABLE_SIZE; i++) pawnTable[i].entryKey = 0;
+    for (int i = 0; i < PAWN_TABLE_SIZE; i++)
+        pawnTable[i].entryKey = 0;
 }
 
 void Position::addPiece(int s, Piece p) {
@@ -294,7 +320,9 @@ uint64_t Position::key() const {
     return hash ^ SideKey[side] ^ EpKey[ep] ^ CastleKey[castling];
 }
 
-bool Position::isAttacked(int s, Color c) const { return attackedBy(*this, s, c); }
+bool Position::isAttacked(int s, Color c) const {
+    return attackedBy(*this, s, c);
+}
 
 bool Position::canCastle(Color c, int wing) const {
     // The cheap tests first: the right, then the empty squares, then check and attacks.
@@ -351,7 +379,7 @@ bool Position::makeMove(Move m) {
         shiftPiece(*this, from, to, piece, c);
         if (piece <= BlackPawn) {
             fifty = 0;
-            if ((to ^ from) == 16) {  // a double push: squares 16 apart differ in bit 4 only
+            if ((to ^ from) == 16) { // a double push: squares 16 apart differ in bit 4 only
                 ep = Square((from + to) >> 1);
             } else if (Piece promotion = movePromotion(m)) {
                 removePiece(to);
@@ -374,7 +402,7 @@ bool Position::makeMove(Move m) {
 void Position::unmakeMove() {
     if (undoCount == 0) return;
     const UndoRecord& u = undo[undoCount - 1];
-    if (__builtin_expect(u.move == NoMove, 0)) {  // a pass on top of the stack: take it back as such
+    if (__builtin_expect(u.move == NoMove, 0)) { // a pass on top of the stack: take it back as such
         unmakeNull();
         return;
     }
@@ -462,7 +490,9 @@ void Position::trimHistory(int keep) {
     undoCount = keep;
 }
 
-void Position::setStart(bool chess960Rules) { setFen(StartFen, chess960Rules); }
+void Position::setStart(bool chess960Rules) {
+    setFen(StartFen, chess960Rules);
+}
 
 bool Position::setFen(const std::string& text, bool chess960Rules) {
     if (text.size() < 5) return reportBadFen(text);
@@ -491,7 +521,7 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
     for (char ch : fields[0]) {
         if (ch >= '1' && ch <= '8') {
             s += ch - '0';
-            if (s > 64) s = 64 + 8;  // stays off the board; any further piece is an error
+            if (s > 64) s = 64 + 8; // stays off the board; any further piece is an error
         } else if (ch == '/') {
             if (s & 7) s = (s | 7) + 1;
         } else {
@@ -504,9 +534,12 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
     }
 
     if (fieldCount > 1) {
-        if (fields[1] == "w") side = White;
-        else if (fields[1] == "b") side = Black;
-        else return reportBadFen(text);
+        if (fields[1] == "w")
+            side = White;
+        else if (fields[1] == "b")
+            side = Black;
+        else
+            return reportBadFen(text);
     }
 
     if (chess960) {
@@ -515,7 +548,8 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
     } else if (fieldCount > 2) {
         for (char ch : fields[2]) {
             switch (ch) {
-            case '-': break;
+            case '-':
+                break;
             case 'K':
                 if (board[60] == WhiteKing && board[63] == WhiteRook) castling |= WhiteShort;
                 break;
@@ -528,7 +562,8 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
             case 'q':
                 if (board[4] == BlackKing && board[0] == BlackRook) castling |= BlackLong;
                 break;
-            default: return reportBadFen(text);
+            default:
+                return reportBadFen(text);
             }
         }
     }

@@ -4,13 +4,26 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
+#include "board/pages.h"
+
+void* Search::operator new(size_t bytes) {
+    void* block = allocatePages(bytes);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void Search::operator delete(void* object, size_t bytes) {
+    releasePages(object, bytes);
+}
+
+// The per-ply and ordering tables, the reduction table's row and column 0 and the pawn table
+// are zero already: the object and the pawn table come in fresh pages.
 Search::Search() : attackMaps(std::make_unique<AttackMaps>()) {
-    std::memset(static_cast<void*>(moveLists), 0, sizeof moveLists);
-    std::memset(pv, 0, sizeof pv);
-    std::memset(reductionTable, 0, sizeof reductionTable);
-    clearOrderingTables();
-    position.clearPawnTable();
+    // Setting the count of every move list to 0 has touched a page of each; they hold only
+    // zeros, so the pages can go back until the search reaches those plies.
+    zeroPages(moveLists, sizeof moveLists);
 
     // Late moves at depth i with move number j are reduced by about ln(i) * ln(j) / 2.25 plies;
     // the 0.75 rounds up late, so the first few moves at shallow depth are never reduced.
@@ -44,8 +57,10 @@ void Search::clearOrderingTables() {
     std::memset(pieceStack, 0, sizeof pieceStack);
     std::memset(evalStack, 0, sizeof evalStack);
     std::memset(pvLength, 0, sizeof pvLength);
-    std::memset(counterMoveHistory, 0, sizeof counterMoveHistory);
-    std::memset(followUpHistory, 0, sizeof followUpHistory);
+    // The two largest tables are handed back to the system rather than written, so that a
+    // new game with many threads does not make every one of them resident.
+    zeroPages(counterMoveHistory, sizeof counterMoveHistory);
+    zeroPages(followUpHistory, sizeof followUpHistory);
 }
 
 bool Search::rootMoveAllowed(Move m) const {

@@ -22,6 +22,9 @@ constexpr int MAX_MULTIPV = 256;
 constexpr int MateValue = 32767;
 constexpr int TbWinValue = 22639;
 
+// Longest time a stop waits for the main thread's first iteration to end (checkStop).
+constexpr uint32_t FirstIterationHoldMs = 100;
+
 // flags bits
 enum : uint8_t { StopRequested = 1, StopByLimit = 2, LimitedSearch = 4, InfiniteSearch = 8 };
 constexpr uint8_t StopBits = StopRequested | StopByLimit;
@@ -65,8 +68,8 @@ struct Search {
     std::atomic<bool> exitRequest{false};
     std::atomic<bool> waitingForStop{false};
     std::atomic<int32_t> skillLevel{20};
-    int32_t multiPV = 1;        // MultiPV option: lines the main object reports
-    uint32_t moveOverhead = 0;  // Move Overhead option: ms taken off our clock per move
+    int32_t multiPV = 1;       // MultiPV option: lines the main object reports
+    uint32_t moveOverhead = 0; // Move Overhead option: ms taken off our clock per move
     // Root moves set aside at ply 0: those outside "go searchmoves" (none listed: all allowed)
     // and, in a MultiPV search, the first moves of the lines already found at this depth.
     bool rootFilter = false;
@@ -77,15 +80,25 @@ struct Search {
     // UCI_Chess960 of the main object: the next position is read with Chess960 castling.
     // The command loop alone reads and writes it.
     bool chess960 = false;
+    bool holdStops = false; // own thread only
 
     Search();
     ~Search();
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
+    // Search objects live in whole pages of their own (board/pages.h): the tables start at
+    // zero without being written and cost memory only where a search writes them; the pages
+    // go back to the system with the object. Memory that cannot be had throws bad_alloc.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* object, size_t bytes);
 
     bool rootMoveAllowed(Move m) const;
-    void keepAllowedRootMoves(MoveList& list) const;  // drops the others, keeping the order
-    bool stopping() const { return (flags.load(std::memory_order_relaxed) & StopBits) != 0; }
+    void keepAllowedRootMoves(MoveList& list) const; // drops the others, keeping the order
+    // While holdStops is set (the main thread's first iteration, for at most
+    // FirstIterationHoldMs) no stop bit ends the search.
+    bool stopping() const {
+        return (flags.load(std::memory_order_relaxed) & StopBits) != 0 && !holdStops;
+    }
     void raiseFlags(uint8_t bits) { flags.fetch_or(bits, std::memory_order_relaxed); }
 
     // Search core
@@ -107,9 +120,11 @@ struct Search {
     bool checkStop();
     void think(const SearchLimits& given, int startDepth, bool ponder);
     void waitForStop();
-    void setWorkerCount(uint32_t n);
+    // False, with the workers left as they were, when the memory or the threads for n
+    // workers cannot be had.
+    bool setWorkerCount(uint32_t n);
     void stopWorkers();
-    void clearOrderingTables();  // ucinewgame: killers, histories, stacks, pvLength
+    void clearOrderingTables(); // ucinewgame: killers, histories, stacks, pvLength
 };
 
 int staticExchange(const Position& pos, int square, Color side, int value, int target,

@@ -33,7 +33,32 @@ int allowedRootMoves(Search& search) {
     return count;
 }
 
-}  // namespace
+// Hands the main thread's search to every worker. Locking waits while a worker still runs
+// an earlier search.
+void wakeWorkers(Search& main, const SearchLimits& given) {
+    for (uint32_t k = 0; k < main.workerCount; ++k) {
+        Search& worker = *main.workers[k];
+        {
+            std::lock_guard<std::mutex> lock(worker.mutex);
+            worker.nodes.store(0, Relaxed);
+            worker.selDepth = 0;
+            worker.tbHits.store(0, Relaxed);
+            worker.limits.set(given);
+            worker.skillLevel.store(main.skillLevel.load(Relaxed), Relaxed);
+            worker.searchStart.store(main.searchStart.load(Relaxed), Relaxed);
+            worker.flags.store(main.flags.load());
+            worker.abortSearch.store(false, Relaxed);
+            worker.searchRequest.store(1, Relaxed);
+            worker.threadIndex = int32_t(k + 1);
+            worker.searchMoveCount = main.searchMoveCount;
+            std::copy(main.searchMoves, main.searchMoves + main.searchMoveCount,
+                      worker.searchMoves);
+        }
+        worker.wakeCondition.notify_one();
+    }
+}
+
+} // namespace
 
 int tablebaseRootScore(int dtz, int fifty) {
     const int distance = dtz < 0 ? -dtz : dtz;
@@ -74,7 +99,9 @@ uint64_t nodeRate(uint64_t nodes, uint32_t elapsed) {
 }
 
 int maxDepthForSkill(int skillLevel) {
-    return skillLevel == 20 ? MAX_PLY : skillLevel * MAX_PLY / 20;
+    // The option takes any number up to 20; every level below 0 plays as level 0.
+    skillLevel = std::max(skillLevel, 0);
+    return skillLevel >= 20 ? MAX_PLY : skillLevel * MAX_PLY / 20;
 }
 
 void Search::waitForStop() {
@@ -127,7 +154,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
 
     // Positions that need no search: the game is over, the move is forced, or the tablebases
     // choose it.
-    const int lineField = multiPV > 1 ? 1 : 0;  // MultiPV GUIs get "multipv 1" on every line
+    const int lineField = multiPV > 1 ? 1 : 0; // MultiPV GUIs get "multipv 1" on every line
     if (isMain) {
         GameResult result = gameResult(position, bestMove);
         if (result.finished) {
@@ -167,28 +194,6 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     // Even the weakest level plays a searched move: the first iteration always runs.
     int maxDepth = std::max(maxDepthForSkill(skillLevel.load(Relaxed)), startDepth + 1);
 
-    if (isMain) {
-        for (uint32_t k = 0; k < workerCount; ++k) {
-            Search& worker = *workers[k];
-            {
-                std::lock_guard<std::mutex> lock(worker.mutex);
-                worker.nodes.store(0, Relaxed);
-                worker.selDepth = 0;
-                worker.tbHits.store(0, Relaxed);
-                worker.limits.set(given);
-                worker.skillLevel.store(skillLevel.load(Relaxed), Relaxed);
-                worker.searchStart.store(searchStart.load(Relaxed), Relaxed);
-                worker.flags.store(flags.load());
-                worker.abortSearch.store(false, Relaxed);
-                worker.searchRequest.store(1, Relaxed);
-                worker.threadIndex = int32_t(k + 1);
-                worker.searchMoveCount = searchMoveCount;
-                std::copy(searchMoves, searchMoves + searchMoveCount, worker.searchMoves);
-            }
-            worker.wakeCondition.notify_one();
-        }
-    }
-
     // MultiPV: line K is the best root move once the first moves of lines 1 ... K-1 are set
     // aside, each line searched in a window around its own score of the last iteration.
     const int lines = isMain && multiPV > 1 ? std::min(multiPV, allowedRootMoves(*this)) : 1;
@@ -198,7 +203,17 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     Move ponderMove = 0;
     uint64_t nps = 0;
     int depth = startDepth;
+    // The answer is a searched move: no stop ends the main thread's first iteration, which
+    // takes well under a millisecond at full strength (at the weak levels, a stop waits for it
+    // FirstIterationHoldMs at most). The workers are woken only after it, so that waking many
+    // of them (more than there are cores, say) cannot delay it either.
+    holdStops = isMain;
+    bool workersAwake = false;
     while (depth < maxDepth) {
+        if (isMain && !workersAwake && depth > startDepth) {
+            wakeWorkers(*this, given);
+            workersAwake = true;
+        }
         rootDepth = isMain ? depth : workerRootDepth(threadIndex, depth);
 
         bool stopped = false;
@@ -230,7 +245,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             if (isMain) {
                 uint64_t totalNodes = nodes.load(Relaxed);
                 uint64_t totalHits = tbHits.load(Relaxed);
-                for (uint32_t k = 0; k < workerCount; ++k) {
+                for (uint32_t k = 0; workersAwake && k < workerCount; ++k) {
                     totalNodes += workers[k]->nodes.load(Relaxed);
                     totalHits += workers[k]->tbHits.load(Relaxed);
                 }
@@ -250,10 +265,15 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
         rootFilter = searchMoveCount > 0;
         if (stopped) break;
 
+        if (holdStops) {
+            holdStops = false;
+            if (stopping()) break; // a stop that came during the first iteration
+        }
         if (iterationLimitReached(*this)) break;
         depth = rootDepth + 1;
         rootDepth = depth;
     }
+    holdStops = false;
 
     if (!isMain) return;
 
@@ -264,7 +284,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
         workers[k]->raiseFlags(StopByLimit);
     }
     for (uint32_t k = 0; k < workerCount; ++k)
-        while (workers[k]->searchRequest.load(Relaxed) != 0) std::this_thread::yield();
+        while (workers[k]->searchRequest.load(Relaxed) != 0)
+            std::this_thread::yield();
 
     waitForStop();
     printBestMove(position, bestMove, ponderMove);

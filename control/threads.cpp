@@ -1,5 +1,7 @@
 // The thread loop every search thread runs, and the main object's worker pool.
 #include <cstring>
+#include <new>
+#include <system_error>
 
 #include "control/search.h"
 
@@ -33,6 +35,18 @@ void copyGame(Position& to, const Position& from) {
     std::memcpy(to.undo, from.undo, sizeof(UndoRecord) * size_t(from.undoCount));
 }
 
+// Ends the thread loop of an object: waits for its search (the thread holds the mutex for a
+// whole search), wakes it with the exit request and joins it.
+void endThread(Search& object, std::thread& thread) {
+    object.exitRequest.store(true, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(object.mutex);
+        object.searchRequest.store(1, std::memory_order_relaxed);
+    }
+    object.wakeCondition.notify_one();
+    thread.join();
+}
+
 }  // namespace
 
 void threadLoop(Search* search) {
@@ -50,29 +64,39 @@ void threadLoop(Search* search) {
     }
 }
 
-void Search::setWorkerCount(uint32_t n) {
-    if (n == workerCount) return;
+bool Search::setWorkerCount(uint32_t n) {
+    if (n == workerCount) return true;
+    // The new workers are made and started before the old ones go, so that a request the
+    // system cannot meet (memory for the objects, or threads) leaves the old ones as they
+    // were. These are the only exceptions the engine catches: the standard library's
+    // reports of an allocation or a thread it could not make.
+    std::unique_ptr<std::unique_ptr<Search>[]> fresh;
+    std::unique_ptr<std::thread[]> threads;
+    uint32_t started = 0;
+    try {
+        fresh = std::make_unique<std::unique_ptr<Search>[]>(n);
+        threads = std::make_unique<std::thread[]>(n);
+        for (uint32_t k = 0; k < n; ++k) {
+            fresh[k] = std::make_unique<Search>();
+            copyGame(fresh[k]->position, position);
+        }
+        for (; started < n; ++started)
+            threads[started] = std::thread(threadLoop, fresh[started].get());
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+    if (started < n) {
+        for (uint32_t k = 0; k < started; ++k) endThread(*fresh[k], threads[k]);
+        return false;
+    }
     stopWorkers();
     workerCount = n;
-    workerThreads = std::make_unique<std::thread[]>(n);
-    workers = std::make_unique<std::unique_ptr<Search>[]>(n);
-    for (uint32_t k = 0; k < n; ++k) {
-        workers[k] = std::make_unique<Search>();
-        copyGame(workers[k]->position, position);
-    }
-    for (uint32_t k = 0; k < n; ++k) workerThreads[k] = std::thread(threadLoop, workers[k].get());
+    workerThreads = std::move(threads);
+    workers = std::move(fresh);
+    return true;
 }
 
 void Search::stopWorkers() {
-    for (uint32_t k = 0; k < workerCount; ++k) {
-        if (!workerThreads || !workerThreads[k].joinable()) continue;
-        Search& worker = *workers[k];
-        worker.exitRequest.store(true, std::memory_order_relaxed);
-        {
-            std::lock_guard<std::mutex> lock(worker.mutex);
-            worker.searchRequest.store(1, std::memory_order_relaxed);
-        }
-        worker.wakeCondition.notify_one();
-        workerThreads[k].join();
-    }
+    for (uint32_t k = 0; k < workerCount; ++k)
+        if (workerThreads && workerThreads[k].joinable()) endThread(*workers[k], workerThreads[k]);
 }

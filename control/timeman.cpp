@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 uint32_t getTickCount() {
     using namespace std::chrono;
@@ -66,7 +67,8 @@ void computeTimeBudget(SearchLimits& limits) {
         if (limits.movesToGo == 1) {
             limits.hardLimit = fitClock(x / 2);
         } else {
-            x = uint32_t(double(x) * 1.5);
+            // Saturated: with a huge clock the product leaves the 32-bit range.
+            x = uint32_t(std::min(double(x) * 1.5, double(UINT32_MAX)));
             limits.hardLimit = std::min(clockCap, x);
         }
         limits.softLimit = limits.hardLimit / 2;
@@ -81,6 +83,14 @@ bool Search::checkStop() {
     if (stopping()) return true;
     if (abortSearch.load(r)) {
         raiseFlags(StopByLimit);
+        return true;
+    }
+    // A stop that comes during the main thread's first iteration waits for its end, so that
+    // the answer is a searched move, but only so long: at the weak skill levels that iteration
+    // searches full width to the ply limit and may take seconds.
+    if (holdStops && (flags.load(r) & StopBits) &&
+        getTickCount() - searchStart.load(r) >= FirstIterationHoldMs) {
+        holdStops = false;
         return true;
     }
     bool infinite = limits.infinite.load(r);

@@ -62,8 +62,8 @@ size_t findToken(const std::vector<std::string>& tokens, size_t from, const char
 }  // namespace
 
 void waitForSearchEnd(Search& main) {
-    // A position, a new game or an option that arrives during a search (the protocol forbids
-    // it) ends that search first, as isready does; it prints its bestmove as after stop.
+    // A go, a position, a new game or an option that arrives during a search (the protocol
+    // forbids it) ends that search first; it prints its bestmove as after stop.
     if (main.searchRequest.load() != 0) {
         for (uint32_t k = 0; k < main.workerCount; ++k) {
             main.workers[k]->abortSearch.store(true, Relaxed);
@@ -198,8 +198,11 @@ int parseSearchMoves(const std::vector<std::string>& tokens, Position& pos, Move
 }
 
 void goCommand(Search& main, const std::vector<std::string>& tokens) {
-    // The lock waits for a search that is still ending; only then is the side to move, and
-    // everything else the search thread touched, ours to read.
+    // A go during a search (the protocol forbids it) ends that search first, as position
+    // does; waiting for it instead would wait for ever after a go infinite, and then neither
+    // quit nor the end of input would be read. Once it has ended, the side to move and
+    // everything else the search threads touched are ours to read.
+    waitForSearchEnd(main);
     std::unique_lock<std::mutex> lock(main.mutex);
     if (!parseGoLimits(tokens, main.position.side == White, pendingLimits, main.moveOverhead)) {
         lock.unlock();
@@ -275,14 +278,9 @@ void applyMoveAllThreads(Search& main, Move move) {
     main.position.makeMove(move);
 }
 
-void isReadyCommand(Search& main) {
-    for (uint32_t k = 0; k < main.workerCount; ++k) {
-        main.workers[k]->abortSearch.store(true, Relaxed);
-        main.workers[k]->raiseFlags(StopByLimit);
-    }
-    main.raiseFlags(StopRequested);
-    // The search thread holds this mutex for a whole search: readyok follows its bestmove.
-    std::lock_guard<std::mutex> lock(main.mutex);
+void isReadyCommand(Search&) {
+    // Every command before this one has been carried out (the loop handles them in order),
+    // so the answer is due at once; a running search goes on, as the protocol wants.
     sendLine("readyok");
 }
 

@@ -69,7 +69,7 @@ bool goRequestsPonder(const std::vector<std::string>& tokens);
 // repeats, into `moves` (room for MAX_MOVES); returns their count, 0 when none is given.
 int parseSearchMoves(const std::vector<std::string>& tokens, Position& pos, Move* moves);
 
-// Ends a running search (as isready does) and waits until every search thread is idle, so
+// Ends a running search (as stop does) and waits until every search thread is idle, so
 // that positions, tables and workers can be changed safely.
 void waitForSearchEnd(Search& main);
 

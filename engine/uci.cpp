@@ -82,8 +82,10 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
     } else if (name == "Threads") {
         if (number < 1 || number > 1024)
             sendLine("Unable set threads value. Make sure number is correct");
-        else
-            main.setWorkerCount(uint32_t(number - 1));
+        else if (!main.setWorkerCount(uint32_t(number - 1)))
+            sendLine("Unable to start " + std::to_string(number) +
+                     " threads: out of memory or threads; Threads stays " +
+                     std::to_string(main.workerCount + 1));
     } else if (name == "Skill Level") {
         if (number > 20)
             sendLine("Unable set level value. Make sure number is correct");

@@ -188,12 +188,8 @@ bool parseDtz(DtzEntry& entry, const uint8_t* data, size_t size) {
 
 bool loadWdl(TbEntry& entry) {
     const std::string name = entry.material.name;
-    entry.mapping = mapTableFile(name, ".rtbw");
-    if (!entry.mapping.data) {
-        std::fprintf(stderr, "Could not find %s.rtbw\n", name.c_str());
-        std::fflush(stderr);
-        return false;
-    }
+    entry.mapping = mapTableFile(name, ".rtbw", true);
+    if (!entry.mapping.data) return false;
     if (!parseWdl(entry, entry.mapping.data, entry.mapping.size)) {
         reportCorrupted();
         releaseEntry(entry);
@@ -203,7 +199,8 @@ bool loadWdl(TbEntry& entry) {
 }
 
 bool loadDtz(DtzEntry& entry) {
-    entry.mapping = mapTableFile(entry.material.name, ".rtbz");
+    // Many sets come without DTZ files: a missing one is no error.
+    entry.mapping = mapTableFile(entry.material.name, ".rtbz", false);
     if (!entry.mapping.data) return false;
     if (!parseDtz(entry, entry.mapping.data, entry.mapping.size)) {
         reportCorrupted();

@@ -1,4 +1,5 @@
-// File access of the tables: open + fstat + mmap of the whole file, then close.
+// File access of the tables: open + fstat + mmap of the whole file, then close. A file on disk
+// never ends the engine: whatever cannot be mapped is reported and then not used.
 #include "tablebase/mapping.h"
 
 #include <fcntl.h>
@@ -8,36 +9,60 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 std::vector<std::string> tbPaths;
 
-int openTableFile(const std::string& name, const char* suffix) {
+int openTableFile(const std::string& name, const char* suffix, std::string* unusable) {
     for (const std::string& dir : tbPaths) {
         std::string path = dir + "/" + name + suffix;
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) return fd;
+        // Non-blocking, so that a pipe carrying a table's name cannot hold up the open.
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT && errno != ENOTDIR && unusable && unusable->empty())
+                *unusable = path;
+            continue;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return fd;
+        ::close(fd);
+        if (unusable && unusable->empty()) *unusable = path;
     }
     return -1;
 }
 
-FileMapping mapTableFile(const std::string& name, const char* suffix) {
+void reportUnusable(const std::string& path) {
+    std::fprintf(stderr, "Unusable table file %s: empty, unreadable or not a regular file.\n",
+                 path.c_str());
+    std::fflush(stderr);
+}
+
+FileMapping mapTableFile(const std::string& name, const char* suffix, bool reportMissing) {
     FileMapping mapping;
-    int fd = openTableFile(name, suffix);
-    if (fd < 0) return mapping;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
-        // The size stage of the mapping: an empty file cannot be mapped.
-        std::fputs("mmap() failed.\n", stderr);
-        std::exit(1);
+    std::string unusable;
+    int fd = openTableFile(name, suffix, &unusable);
+    if (fd < 0) {
+        if (!unusable.empty()) {
+            reportUnusable(unusable);
+        } else if (reportMissing) {
+            std::fprintf(stderr, "Could not find %s%s\n", name.c_str(), suffix);
+            std::fflush(stderr);
+        }
+        return mapping;
     }
-    void* view = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    struct stat st;
+    void* view = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        view = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    else
+        errno = EINVAL;  // emptied since it was opened
+    const int error = errno;
+    ::close(fd);
     if (view == MAP_FAILED) {
         std::fprintf(stderr, "mmap() failed, name = %s%s, error = %lu.\n", name.c_str(), suffix,
-                     (unsigned long)errno);
-        std::exit(1);
+                     (unsigned long)error);
+        std::fflush(stderr);
+        return mapping;
     }
-    ::close(fd);
     mapping.data = static_cast<const uint8_t*>(view);
     mapping.size = size_t(st.st_size);
     return mapping;

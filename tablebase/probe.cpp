@@ -107,7 +107,7 @@ DtzCacheSlot* findDtz(uint64_t key) {
         if (dtzCache[i].key1 != 0 && dtzCache[i].key1 == key) found = i;
     if (found < 0) {
         TbEntry* wdl = findEntry(key);
-        if (!wdl) return nullptr;
+        if (!wdl || wdl->dtzFailed) return nullptr;
         releaseDtz(dtzCache[DTZ_CACHE_SIZE - 1].entry);
         std::move_backward(dtzCache, dtzCache + DTZ_CACHE_SIZE - 1, dtzCache + DTZ_CACHE_SIZE);
         DtzCacheSlot& front = dtzCache[0];
@@ -116,10 +116,13 @@ DtzCacheSlot* findDtz(uint64_t key) {
         front.entry = nullptr;
         DtzEntry* entry = new DtzEntry;
         entry->material = wdl->material;
-        if (loadDtz(*entry))
+        if (loadDtz(*entry)) {
             front.entry = entry;
-        else
+        } else {
+            // Reported once by the loader; the material is not tried again.
             releaseDtz(entry);
+            wdl->dtzFailed = true;
+        }
         return &dtzCache[0];
     }
     if (found > 0) std::rotate(dtzCache, dtzCache + found, dtzCache + found + 1);
@@ -302,6 +305,9 @@ int dtzByOnePly(const TbPosition& pos, int wdl, int& success) {
         int best = 0xFFFF;
         for (int i = 0; i < list.count; i++) {
             if (!tbDoMove(child, pos, list.moves[i]) || child.rule50 == 0) continue;
+            // A mate ends the game on the spot: one ply, the shortest distance there is. (The
+            // child has no en-passant square: only a pawn move sets one.)
+            if (tbInCheck(child) && !tbHasNonEpMove(child)) return 1;
             int v = -probeDtz(child, success);
             if (success == 0) return 0;
             if (v > 0 && v + 1 < best) best = v + 1;

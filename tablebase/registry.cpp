@@ -66,7 +66,11 @@ void insertKey(uint64_t key, TbEntry* entry) {
 }
 
 void registerTable(const std::string& name) {
-    int fd = openTableFile(name, ".rtbw");
+    // Only a file that can be mapped is registered (and counted): an empty file, or a
+    // directory or pipe carrying the name, is reported here and never probed.
+    std::string unusable;
+    int fd = openTableFile(name, ".rtbw", &unusable);
+    if (!unusable.empty()) reportUnusable(unusable);
     if (fd < 0) return;
     ::close(fd);
 
@@ -91,6 +95,7 @@ void registerTable(const std::string& name) {
     entry->key = key;
     entry->material = material;
     entry->ready.store(0, std::memory_order_relaxed);
+    entry->dtzFailed = false;
     if (material.pieceTotal > tbMaxPieces) tbMaxPieces = material.pieceTotal;
 
     insertKey(key, entry);

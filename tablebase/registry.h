@@ -42,6 +42,7 @@ struct TbEntry {
     FileMapping mapping;
     uint64_t key = 0;  // material key of the name as written
     std::atomic<uint8_t> ready{0};
+    bool dtzFailed = false;  // the DTZ file is missing or unusable: not tried again
     TbMaterial material;
     TableSection sections[4][2];  // [pawn file][variant]; pawnless tables use file 0
 };

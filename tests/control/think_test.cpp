@@ -107,7 +107,9 @@ TEST(NodeRate, OnlyAfterOneSecond) {
 }
 
 TEST(SkillDepth, Levels) {
-    const int levels[][2] = {{20, 128}, {19, 121}, {10, 64}, {1, 6}, {0, 0}, {3, 19}};
+    // Below 0 every level plays as 0, down to the saturated reading of any long number.
+    const int levels[][2] = {{20, 128}, {19, 121}, {10, 64}, {1, 6},
+                             {0, 0},    {3, 19},   {-3, 0}, {INT32_MIN, 0}};
     for (const auto& l : levels)
         EXPECT_EQ(maxDepthForSkill(l[0]), l[1]) << l[0];
 }
@@ -273,14 +275,16 @@ TEST_F(Think, FinishedGames) {
     }
 }
 
-TEST_F(Think, StoppedBeforeFirstIterationAnswersLegalMove) {
+TEST_F(Think, NoStopInterruptsTheFirstIteration) {
     auto s = mainSearchOn(MateInOne);
     {
         OutputCapture out;
         s->think(depthLimits(2), 1, false);
         ASSERT_EQ(moveToUci(s->bestMove), "d1d8");
     }
-    // A node limit of 1 stops the first root search at its first child: d1d8 is not legal here.
+    // A node limit of 1 raises a stop bit at the first child of the root; the first iteration
+    // still completes, and its move is the answer (d1d8, the last answer, is not legal here).
+    // A stop command during that iteration raises its bit the same way.
     ASSERT_TRUE(s->position.setFen(Middlegame));
     OutputCapture out;
     SearchLimits l;
@@ -288,8 +292,36 @@ TEST_F(Think, StoppedBeforeFirstIterationAnswersLegalMove) {
     computeTimeBudget(l);
     s->think(l, 1, false);
     std::vector<std::string> lines = out.lines();
+    ASSERT_EQ(lines.size(), 2u) << out.text();
+    EXPECT_TRUE(startsWith(lines[0], "info depth 1 ")) << lines[0];
+    const std::string pvMove = lines[0].substr(lines[0].find(" pv ") + 4, 4);
+    EXPECT_EQ(lines[1].substr(0, 13), "bestmove " + pvMove) << lines[1];
+    EXPECT_TRUE(legalAnswer(s->position, lines[1])) << lines[1];
+}
+
+TEST_F(Think, StopWaitsForTheFirstIterationOnlySoLong) {
+    // At Skill Level 5 the first iteration searches full width to the ply limit (here some
+    // 600000 nodes). A stop that has waited FirstIterationHoldMs ends it: the clock is set
+    // back by that much, so the next check lets the stop through at once, long before the
+    // iteration could end.
+    auto s = mainSearchOn("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    s->skillLevel.store(5);
+    SearchLimits l;
+    l.infinite = true;
+    computeTimeBudget(l);
+    s->nodes.store(0);
+    std::thread stopper([&s] {
+        while (s->nodes.load() < 1000) std::this_thread::yield();
+        s->searchStart.store(getTickCount() - FirstIterationHoldMs);
+        s->raiseFlags(StopRequested);
+    });
+    OutputCapture out;
+    s->think(l, 1, false);
+    stopper.join();
+    std::vector<std::string> lines = out.lines();
     ASSERT_EQ(lines.size(), 1u) << out.text();
     EXPECT_TRUE(legalAnswer(s->position, lines[0])) << lines[0];
+    EXPECT_LT(s->nodes.load(), 300000u);
 }
 
 TEST_F(Think, NodeLimitStopsPartWay) {

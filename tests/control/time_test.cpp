@@ -4,6 +4,7 @@
 #include "control/limits.h"
 #include "control/search.h"
 #include "control/timeman.h"
+#include "engine/commands.h"
 #include "tests/support.h"
 
 namespace {
@@ -75,6 +76,24 @@ TEST(TimeBudget, HardLimitCappedByClockWithMovesToGo) {
     l = clockLimits(1100, 1100, 4000, 2);
     computeTimeBudget(l);
     EXPECT_EQ(l.hardLimit, 1000u);
+}
+
+TEST(TimeBudget, HugeClocksSaturateInsteadOfOverflowing) {
+    // 1.5 x (2000000000/2 + 4294967195/2 + 429496719) is about 5.4e9, past the 32-bit range:
+    // the budget is the largest value, then capped by the clock. (A go wtime -1 is read as
+    // this clock.)
+    SearchLimits l = clockLimits(UINT32_MAX, 0, 2000000000u, 2);
+    computeTimeBudget(l);
+    EXPECT_EQ(l.hardLimit, UINT32_MAX - 100);
+    EXPECT_EQ(l.softLimit, (UINT32_MAX - 100) / 2);
+    // The go lines a broken GUI may send: a clock too long for 32 bits is read as 2^31 - 1.
+    for (const char* clock : {"-1", "4294967295"}) {
+        ASSERT_TRUE(parseGoLimits({"go", "wtime", clock, "btime", "0", "winc", "2000000000",
+                                   "movestogo", "2"},
+                                  true, l));
+        EXPECT_EQ(l.hardLimit, clock[0] == '-' ? UINT32_MAX - 100 : uint32_t(INT32_MAX - 100))
+            << clock;
+    }
 }
 
 TEST(SharedLimitsTest, RoundTrip) {

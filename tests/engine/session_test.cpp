@@ -108,16 +108,28 @@ TEST_F(Session, StopOrPonderhitRightAfterGoIsNotLost) {
     EXPECT_TRUE(startsWith(lines.back(), "bestmove "));
 }
 
-TEST_F(Session, IsreadyDuringASearchAnswersAfterBestmove) {
+TEST_F(Session, IsreadyDuringASearchAnswersAtOnceAndTheSearchGoesOn) {
+    // A GUI pings during analysis and while the engine thinks on its clock.
     engine.send("setoption name Threads value 3");
     engine.send("position startpos");
-    engine.send("go infinite");
-    ASSERT_FALSE(engine.readUntil("info depth 2").empty());
-    engine.send("isready");
-    Lines lines = engine.readUntil("readyok");
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines.back(), "readyok");
-    EXPECT_TRUE(startsWith(lines[lines.size() - 2], "bestmove ")) << lines[lines.size() - 2];
+    for (const char* go : {"go infinite", "go wtime 3600000 btime 3600000"}) {
+        SCOPED_TRACE(go);
+        engine.send(go);
+        ASSERT_FALSE(engine.readUntil("info depth 2").empty());
+        engine.send("isready");
+        Lines lines = engine.readUntil("readyok", 2000);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "readyok");
+        for (const std::string& line : lines) EXPECT_FALSE(startsWith(line, "bestmove")) << line;
+        // Still searching: more iterations come before the answer.
+        std::string line;
+        ASSERT_TRUE(engine.readLine(line));
+        EXPECT_TRUE(startsWith(line, "info depth ")) << line;
+        engine.send("stop");
+        lines = engine.readUntil("bestmove");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove "));
+    }
 }
 
 TEST_F(Session, PonderhitSwitchesToTheRealLimits) {
@@ -343,19 +355,47 @@ TEST_F(Session, NewGameSearchesTheStartPosition) {
     EXPECT_TRUE(best[10] == '1' || best[10] == '2') << best;
 }
 
-TEST_F(Session, SecondGoWaitsForTheFirstToEnd) {
-    // Protocol breach: a go while the last search still runs. It waits, then searches.
+TEST_F(Session, SecondGoEndsTheFirstSearch) {
+    // Protocol breach: a go while the last search still runs. The running search answers as
+    // after stop, then the new one runs; this holds for an infinite search too, whose answer
+    // would otherwise wait for a stop that never comes.
+    engine.send("setoption name Threads value 2");
     engine.send("position startpos");
-    engine.send("go depth 9");
-    Lines first = engine.readUntil("info depth 1 ");
-    ASSERT_FALSE(first.empty());
-    engine.send("go depth 2");
-    first = engine.readUntil("bestmove");
-    ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(startsWith(first.back(), "bestmove "));
-    EXPECT_EQ(first.size(), 9u);  // depths 2 ... 9, then bestmove
-    Lines second = engine.readUntil("bestmove");
-    EXPECT_EQ(second.size(), 3u);
+    for (const char* first : {"go depth 60", "go infinite", "go ponder wtime 9000 btime 9000"}) {
+        SCOPED_TRACE(first);
+        engine.send(first);
+        ASSERT_FALSE(engine.readUntil("info depth 3 ").empty());
+        engine.send("go depth 2");
+        Lines lines = engine.readUntil("bestmove", 3000);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove "));
+        lines = engine.readUntil("bestmove");
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_TRUE(startsWith(lines[0], "info depth 1 ")) << lines[0];
+        EXPECT_TRUE(startsWith(lines[1], "info depth 2 ")) << lines[1];
+    }
+}
+
+TEST_F(Session, StopAtOnceAnswersASearchedMove) {
+    // More threads than this machine may have cores: waking them must not let a stop that
+    // comes at once answer an unsearched move (the second legal reply in generation order).
+    engine.send("setoption name Threads value 8");
+    engine.send("position startpos moves e2e4");
+    for (int attempt = 0; attempt < 20; attempt++) {
+        engine.sendRaw("go infinite\nstop\n");
+        Lines lines = engine.readUntil("bestmove");
+        ASSERT_GE(lines.size(), 2u) << "attempt " << attempt;
+        ASSERT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+        // The answer heads the principal variation of a completed iteration. (A stop that
+        // comes late, from depth 4 on, may stop a re-search that has already changed it.)
+        const std::string answer = lines.back().substr(9, 4);
+        bool searched = false;
+        for (size_t i = 0; i + 1 < lines.size(); i++) {
+            ASSERT_TRUE(startsWith(lines[i], "info depth ")) << lines[i];
+            searched |= lines[i].substr(lines[i].find(" pv ") + 4, 4) == answer;
+        }
+        EXPECT_TRUE(searched || lines.size() >= 4) << lines.back() << " after " << lines[0];
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Loading checks: every reference file loads, damaged copies are refused or stay inside their
 // bytes, and the decoder's block walk on a small hand-made table. Run under AddressSanitizer to
 // see the reads stay inside the copies.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "tablebase/format.h"
 #include "tablebase/probe.h"
+#include "tablebase/registry.h"
 #include "tests/tablebase/tb_support.h"
 
 namespace {
@@ -168,17 +171,85 @@ TEST(TablebaseFiles, DamagedTableIsReportedOnceAndNeverRetried) {
     EXPECT_EQ(success, 1);
 }
 
-TEST(TablebaseFiles, EmptyFileEndsTheProcessWhenMapped) {
+TEST(TablebaseFiles, FilesThatCannotBeMappedAreNotRegistered) {
+    // An empty file, a directory or a pipe under a table's name: reported once when the path
+    // is set, not counted, never probed; a usable file of the name in a later directory
+    // serves instead.
+    REQUIRE_TABLES(dir);
+    const struct {
+        const char* what;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"empty file", [](const std::string& path) { writeBytes(path, {}); }},
+        {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir bad, good;
+        c.make(bad.file("KQvK.rtbw"));
+        good.link(dir + "/KQvK.rtbw", "KQvK.rtbw");
+        const std::string report = "Unusable table file " + bad.file("KQvK.rtbw") +
+                                   ": empty, unreadable or not a regular file.\n";
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(initQuietly(bad.path), "Found 0 tablebases.\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), report);
+        EXPECT_EQ(tbMaxPieces, 0);
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(initQuietly(bad.path + ";" + good.path), "Found 1 tablebases.\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), report);
+        int success = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(probeWdl(recordOf("8/8/8/8/8/2k5/8/K6Q w - - 0 1"), success), 2);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(success, 1);
+    }
+}
+
+TEST(TablebaseFiles, FileEmptiedAfterRegistrationIsReportedOnceAndNotUsed) {
     REQUIRE_TABLES(dir);
     TempDir tmp;
+    writeBytes(tmp.file("KQvK.rtbw"), readBytes(dir + "/KQvK.rtbw"));
+    writeBytes(tmp.file("KQvK.rtbz"), {});  // a DTZ file is first opened by its probe
+    tmp.link(dir + "/KRvK.rtbw", "KRvK.rtbw");
+    EXPECT_EQ(initQuietly(tmp.path), "Found 2 tablebases.\n");
     writeBytes(tmp.file("KQvK.rtbw"), {});
-    EXPECT_EXIT(
-        {
-            initQuietly(tmp.path);
-            int success;
-            probeWdl(recordOf("8/8/8/8/8/2k5/8/K6Q w - - 0 1"), success);
-        },
-        ::testing::ExitedWithCode(1), "mmap\\(\\) failed");
+    const std::string report = ": empty, unreadable or not a regular file.\n";
+
+    TbPosition kqk = recordOf("8/8/8/8/8/2k5/8/K6Q w - - 0 1");
+    int success = 1;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        testing::internal::CaptureStderr();
+        probeWdl(kqk, success);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  attempt == 0 ? "Unusable table file " + tmp.file("KQvK.rtbw") + report : "");
+        EXPECT_EQ(success, 0);
+    }
+    // The other table of the directory is unaffected.
+    EXPECT_EQ(probeWdl(recordOf("8/8/8/8/8/2k5/8/K6R w - - 0 1"), success), 2);
+    EXPECT_EQ(success, 1);
+
+    // An empty DTZ file beside a good WDL file fails the DTZ probe alone, reported once even
+    // when the cache has long forgotten it.
+    writeBytes(tmp.file("KQvK.rtbw"), readBytes(dir + "/KQvK.rtbw"));
+    EXPECT_EQ(initQuietly(tmp.path), "Found 2 tablebases.\n");
+    EXPECT_EQ(probeWdl(kqk, success), 2);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        testing::internal::CaptureStderr();
+        probeDtz(kqk, success);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  attempt == 0 ? "Unusable table file " + tmp.file("KQvK.rtbz") + report : "");
+        EXPECT_EQ(success, 0);
+        // As if the cache had been filled with other tables since.
+        for (DtzCacheSlot& slot : dtzCache) {
+            releaseDtz(slot.entry);
+            slot = DtzCacheSlot{};
+        }
+    }
+    EXPECT_EQ(probeWdl(kqk, success), 2);
+    EXPECT_EQ(success, 1);
 }
 
 namespace {

@@ -126,6 +126,24 @@ TEST_F(TablesLoaded, DtzStoredForTheOtherSideIsFoundByOnePly) {
     }
 }
 
+TEST_F(TablesLoaded, MateInOneThroughTheOtherSidesTableIsOnePly) {
+    // Each DTZ file here holds only the other side to move, so the value comes from one ply
+    // of search, and a mating move is one ply from the end of the game.
+    const char* fens[] = {"3q4/6p1/K5Q1/2k5/8/8/8/8 b - - 0 1", "7n/3R4/8/8/8/8/k1K5/8 w - - 0 1",
+                          "8/3N4/8/8/8/5k2/7r/5K2 b - - 0 1", "7R/1r6/r7/8/8/3K4/8/3k4 w - - 0 1"};
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        TbPosition pos = recordOf(fen);
+        int success = 1;
+        int wdl = probeWdl(pos, success);
+        ASSERT_EQ(wdl, 2);
+        probeDtzTable(pos, wdl, success);
+        EXPECT_EQ(success, TbOtherSideStored);
+        EXPECT_EQ(probeDtz(pos, success), 1);
+        EXPECT_EQ(success, 1);
+    }
+}
+
 TEST_F(TablesLoaded, RecordMovesMatchTheEngine) {
     const char* fens[] = {
         "8/8/8/4pP2/5K2/1k6/8/8 w - e6 0 1",     // en passant

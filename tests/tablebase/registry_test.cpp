@@ -96,6 +96,40 @@ TEST(TablebaseRegistry, DirectoryListIsSearchedInOrderSkippingEmptyNames) {
     EXPECT_EQ(success, 0);
 }
 
+TEST(TablebaseRegistry, EveryOfferedNameFitsTheRegistry) {
+    // A directory holding a file under every one of the 510 names: the entry arrays and the
+    // hash buckets hold them all, so no directory can overflow them.
+    REQUIRE_TABLES(dir);
+    TempDir tmp;
+    const char letters[] = "QRBNP";
+    std::vector<std::string> sides;  // every side of one to four pieces besides the king
+    for (int a = 0; a < 5; a++) {
+        sides.push_back(std::string("K") + letters[a]);
+        for (int b = a; b < 5; b++) {
+            sides.push_back(std::string("K") + letters[a] + letters[b]);
+            for (int c = b; c < 5; c++) {
+                sides.push_back(std::string("K") + letters[a] + letters[b] + letters[c]);
+                for (int d = c; d < 5; d++)
+                    sides.push_back(std::string("K") + letters[a] + letters[b] + letters[c] +
+                                    letters[d]);
+            }
+        }
+    }
+    sides.push_back("K");
+    int made = 0;
+    for (const std::string& own : sides)
+        for (const std::string& other : sides) {
+            const std::string name = own + "v" + other;
+            TbMaterial m;
+            if (!materialFromName(name, m) || m.pieceTotal > 6) continue;
+            tmp.link(dir + "/KQvK.rtbw", name + ".rtbw");
+            made++;
+        }
+    ASSERT_GT(made, 510);  // more than are offered: both orders of the sides are there
+    EXPECT_EQ(initQuietly(tmp.path), "Found 510 tablebases.\n");
+    EXPECT_EQ(tbMaxPieces, 6);
+}
+
 TEST(TablebaseRegistry, MaterialOfNames) {
     struct Case {
         const char* name;

@@ -1,0 +1,156 @@
+// What a GUI, a file or a user sends must never end or hang the engine: unusable table files,
+// a second go during a search, memory that cannot be had, numbers far out of range.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/engine/engine_process.h"
+#include "tests/support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+bool startsWith(const std::string& line, const std::string& prefix) {
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
+
+struct Engine : EngineProcess {
+    explicit Engine(const std::string& program = enginePath()) : EngineProcess(program) {
+        std::string banner;
+        bannerRead = readLine(banner) && banner == "Drelva 2.3.1 by Halvmark";
+    }
+    bool bannerRead = false;
+
+    // Sends isready and returns what came before readyok.
+    Lines sync() {
+        send("isready");
+        Lines lines = readUntil("readyok");
+        if (lines.empty() || lines.back() != "readyok") return {"<no readyok>"};
+        lines.pop_back();
+        return lines;
+    }
+};
+
+void copyFile(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+}
+
+TEST(Robustness, UnusableTableFileDuringAMultiThreadedSearch) {
+    // A 0-byte KQvK.rtbw beside the real KQvK.rtbz used to end the process from the search
+    // thread that probed it first, while the other threads still probed the transposition
+    // table (a crash at exit). Now the file is refused when the path is set; and a file that
+    // is emptied after that is refused when first probed, and the search goes on.
+    const std::string tables = tableDirectory();
+    if (tables.empty()) GTEST_SKIP() << "reference tables syzygy/ not found (../shared is absent)";
+    for (bool emptiedLater : {false, true}) {
+        SCOPED_TRACE(emptiedLater ? "emptied after registration" : "empty from the start");
+        TempDir dir;
+        copyFile(tables + "/KQvK.rtbz", dir.file("KQvK.rtbz"));
+        if (emptiedLater)
+            copyFile(tables + "/KQvK.rtbw", dir.file("KQvK.rtbw"));
+        else
+            std::ofstream(dir.file("KQvK.rtbw"));
+        Engine engine;
+        ASSERT_TRUE(engine.bannerRead);
+        engine.send("setoption name Threads value 8");
+        engine.send("setoption name SyzygyPath value " + dir.path);
+        EXPECT_EQ(engine.sync(),
+                  Lines{emptiedLater ? "Found 1 tablebases." : "Found 0 tablebases."});
+        if (emptiedLater) std::ofstream(dir.file("KQvK.rtbw"), std::ios::trunc);
+        engine.send("position fen 8/8/8/4k3/8/3r4/8/2QK4 w - - 0 1");
+        engine.send("go infinite");
+        ASSERT_FALSE(engine.readUntil("info depth 8").empty());
+        engine.send("stop");
+        Lines lines = engine.readUntil("bestmove");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+        engine.send("quit");
+        EXPECT_EQ(engine.waitExit(), 0);
+    }
+}
+
+TEST(Robustness, SecondGoNeverKeepsTheProcessAlive) {
+    // printf 'go infinite\ngo depth 1\n' | drelva used to search on after its input closed:
+    // the second go waited for the first search, which waited for a stop that never came.
+    for (const char* end : {"", "quit\n"}) {
+        SCOPED_TRACE(*end ? "quit" : "end of input");
+        Engine engine;
+        ASSERT_TRUE(engine.bannerRead);
+        engine.sendRaw(std::string("setoption name Threads value 2\ngo infinite\ngo depth 1\n") +
+                       end);
+        engine.closeInput();
+        EXPECT_EQ(engine.waitExit(), 0);
+    }
+}
+
+TEST(Robustness, NumbersFarOutOfRangeSearchNormally) {
+    // Once undefined behaviour (found by the sanitizers): the skill rule multiplied the
+    // saturated level, and the clock budget converted 5.4e9 to 32 bits.
+    Engine engine;
+    ASSERT_TRUE(engine.bannerRead);
+    engine.send("setoption name Skill Level value -99999999999");
+    engine.send("position startpos");
+    engine.send("go depth 3");
+    Lines lines = engine.readUntil("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+    engine.send("setoption name Skill Level value 20");
+    for (const char* clock : {"4294967295", "-1"}) {
+        engine.send(std::string("go wtime ") + clock + " btime 0 winc 2000000000 movestogo 2");
+        ASSERT_FALSE(engine.readUntil("info depth 2").empty()) << clock;
+        engine.send("stop");
+        lines = engine.readUntil("bestmove");
+        ASSERT_FALSE(lines.empty()) << clock;
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DRELVA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define DRELVA_SANITIZED 1
+#endif
+#endif
+
+TEST(Robustness, ThreadsThatCannotBeHadKeepThePreviousCount) {
+#ifdef DRELVA_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+    // A machine too small for the request, made here by a 3 GB limit on the address space:
+    // 1024 threads need about 19 GB of it. The engine says so and goes on with 3.
+    TempDir dir;
+    const std::string script = dir.file("limited");
+    std::ofstream(script) << "#!/bin/sh\nulimit -v 3000000\nexec " << enginePath() << "\n";
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    Engine engine(script);
+    ASSERT_TRUE(engine.bannerRead);
+    engine.send("setoption name Threads value 3");
+    EXPECT_EQ(engine.sync(), Lines{});
+    engine.send("setoption name Threads value 1024");
+    EXPECT_EQ(engine.sync(), Lines{"Unable to start 1024 threads: out of memory or threads; "
+                                   "Threads stays 3"});
+    // The process has its command loop thread and the two workers, and searches with them.
+    auto threadCount = [&engine] {
+        std::ifstream status("/proc/" + std::to_string(engine.pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (startsWith(line, "Threads:")) return std::atoi(line.c_str() + 8);
+        return -1;
+    };
+    EXPECT_EQ(threadCount(), 3);
+    engine.send("position startpos");
+    engine.send("go depth 6");
+    Lines lines = engine.readUntil("bestmove");
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(threadCount(), 4);  // and the main search thread
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(), 0);
+#endif
+}
+
+}  // namespace
