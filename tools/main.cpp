@@ -21,6 +21,9 @@ const Subcommand Subcommands[] = {
     {"eval", evalCommand, "eval FEN"},
     {"bench", benchCommand, "bench [DEPTH]"},
     {"probe", probeCommand, "probe --path DIRS [FEN]"},
+    {"tune", tuneToolCommand,
+     "tune POSITIONS [--output FILE] [--iterations N] [--rate R] [--regularise L] "
+     "[--threads N] [--freeze NAME]... [--check] [--quiet]"},
 };
 
 int usage() {
