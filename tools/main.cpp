@@ -23,7 +23,7 @@ const Subcommand Subcommands[] = {
     {"probe", probeCommand, "probe --path DIRS [FEN]"},
     {"tune", tuneToolCommand,
      "tune POSITIONS [--output FILE] [--iterations N] [--rate R] [--regularise L] "
-     "[--threads N] [--freeze NAME]... [--check] [--quiet]"},
+     "[--threads N] [--freeze NAME]... [--min-positions N] [--report FILE] [--check] [--quiet]"},
 };
 
 int usage() {

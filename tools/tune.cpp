@@ -34,7 +34,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: drelva-util tune POSITIONS [--output FILE] [--iterations N] [--rate R]\n"
                  "                        [--regularise L] [--threads N] [--freeze NAME]...\n"
-                 "                        [--check] [--quiet]\n");
+                 "                        [--min-positions N] [--report FILE] [--check] [--quiet]\n");
     return 2;
 }
 
@@ -62,6 +62,8 @@ int tuneToolCommand(int argc, char** argv) {
     DescentSettings settings;
     std::vector<std::string> frozenNames;
     bool check = false;
+    int minPositions = 0;
+    std::string reportFile;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -71,6 +73,8 @@ int tuneToolCommand(int argc, char** argv) {
         else if (flag == "--regularise" && hasValue) settings.regularisation = std::atof(argv[++i]);
         else if (flag == "--threads" && hasValue) settings.threads = std::atoi(argv[++i]);
         else if (flag == "--freeze" && hasValue) frozenNames.push_back(argv[++i]);
+        else if (flag == "--min-positions" && hasValue) minPositions = std::atoi(argv[++i]);
+        else if (flag == "--report" && hasValue) reportFile = argv[++i];
         else if (flag == "--check") check = true;
         else if (flag == "--quiet") settings.progress = false;
         else return usage();
@@ -93,9 +97,6 @@ int tuneToolCommand(int argc, char** argv) {
             return 2;
         }
     }
-    int freeCount = 0;
-    for (bool f : frozen) freeCount += !f;
-
     const std::vector<int32_t> start = Weights;
     uint32_t clock = getTickCount();
     const std::vector<TuningRecord> records = loadPositions(positionsFile);
@@ -109,6 +110,23 @@ int tuneToolCommand(int argc, char** argv) {
               std::to_string(trainingRecords.size()) + ", hold-out " +
               std::to_string(holdOutRecords.size()) + "), loaded in " +
               format("%.1f s", seconds(clock)));
+
+    // Weights seen in too few training positions keep their values: with a handful of games
+    // behind them, what they would learn is those games' results, not chess.
+    if (minPositions > 0) {
+        const std::vector<double> seen =
+            weightEvidence(traceRecords(trainingRecords, start, frozen, settings.threads));
+        int rare = 0;
+        for (int w = 0; w < WEIGHT_COUNT; ++w)
+            if (!frozen[size_t(w)] && seen[size_t(w)] < minPositions) {
+                frozen[size_t(w)] = true;
+                ++rare;
+            }
+        printLine("rare weights frozen: " + std::to_string(rare) + " (evidence below " +
+                  std::to_string(minPositions) + " training positions)");
+    }
+    int freeCount = 0;
+    for (bool f : frozen) freeCount += !f;
     printLine("free weights: " + std::to_string(freeCount) + " of " + std::to_string(WEIGHT_COUNT));
 
     clock = getTickCount();
@@ -159,6 +177,18 @@ int tuneToolCommand(int argc, char** argv) {
     int changed = 0;
     for (int w = 0; w < WEIGHT_COUNT; ++w) changed += tuned[size_t(w)] != start[size_t(w)];
     writeWeights(tuned, output);
+    if (!reportFile.empty()) {
+        // Per free weight: its label, the value before and after, and how often it was seen.
+        const std::vector<double> seen = weightEvidence(training);
+        std::FILE* out = std::fopen(reportFile.c_str(), "w");
+        if (out) {
+            for (int w = 0; w < WEIGHT_COUNT; ++w)
+                if (!frozen[size_t(w)])
+                    std::fprintf(out, "%s %d %d %.1f\n", paramLabel(w).c_str(), start[size_t(w)],
+                                 tuned[size_t(w)], seen[size_t(w)]);
+            std::fclose(out);
+        }
+    }
     printLine("wrote " + output + " (" + std::to_string(changed) + " weights changed)");
     return 0;
 }

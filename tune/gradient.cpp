@@ -274,6 +274,18 @@ double tracedGradient(const TracedSet& set, const std::vector<double>& weights, 
     return error / double(n);
 }
 
+std::vector<double> weightEvidence(const TracedSet& set) {
+    std::vector<double> evidence(WEIGHT_COUNT, 0.0);
+    for (const TracedPosition& p : set.positions) {
+        const double share = std::clamp(p.phase, 0, 64) / 64.0;
+        for (uint32_t j = 0; j < p.count; ++j) {  // each weight once per position
+            const uint16_t w = set.terms[p.first + j].weight;
+            evidence[w] += set.isMid[w] ? share : 1 - share;
+        }
+    }
+    return evidence;
+}
+
 namespace {
 
 std::string clock(double seconds) {

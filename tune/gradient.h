@@ -65,6 +65,12 @@ double chunkedTracedError(const TracedSet& set, const std::vector<int32_t>& weig
 double tracedGradient(const TracedSet& set, const std::vector<double>& weights, double K,
                       int threads, std::vector<double>& gradient);
 
+// How much evidence the set holds on each weight: the positions it appears in, each counted
+// by the share its half has in the blend (phase / 64 for a middlegame weight, the rest for an
+// endgame one), so that a middlegame value seen only in endgames counts for little. 0 for
+// frozen weights.
+std::vector<double> weightEvidence(const TracedSet& set);
+
 struct DescentSettings {
     int iterations = 2000;
     double learningRate = 1.0;   // Adam's step, in evaluation units

@@ -291,6 +291,14 @@ TEST(TuneTool, FitsTunesChecksAndWritesAWeightsFile) {
     ASSERT_GE(endKing, 0);
     for (int j = 0; j < 64; ++j) EXPECT_EQ(loaded[size_t(endKing + j)], DefaultWeights[endKing + j]);
 
+    // With more evidence asked for than 16 positions hold, every weight keeps its value.
+    const std::string kept = dir.file("kept.txt");
+    ASSERT_EQ(std::system((std::string(DRELVA_UTIL_PATH) + " tune '" + dir.file("positions.fen") +
+                           "' --iterations 5 --quiet --min-positions 100 --output '" + kept +
+                           "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_TRUE(readWeightsFile(kept, false, loaded, error)) << error;
+    EXPECT_EQ(loaded, defaults());
+
     // Bad arguments are refused with the usage.
     EXPECT_NE(std::system((std::string(DRELVA_UTIL_PATH) + " tune >/dev/null 2>&1").c_str()), 0);
     EXPECT_NE(std::system((std::string(DRELVA_UTIL_PATH) + " tune '" + dir.file("positions.fen") +
