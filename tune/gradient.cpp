@@ -343,7 +343,7 @@ std::vector<int32_t> descend(const TracedSet& training, const std::vector<int32_
         }
         const bool last = it + 1 == settings.iterations;
         if (settings.progress && (it % 10 == 9 || last)) {
-            if (holdOut && (it % 100 == 99 || last))
+            if (holdOut)
                 holdOutError = tracedError(*holdOut, rounded(w), K, settings.threads);
             printBar(it + 1, settings.iterations, error, holdOutError,
                      (getTickCount() - startTime) / 1000.0);
