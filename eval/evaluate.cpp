@@ -32,19 +32,28 @@ constexpr int StormGrade[2][8] = {{0, 0, 0, 1, 2, 3, 0, 0}, {0, 0, 3, 2, 1, 0, 0
 constexpr int SeventhRow[2] = {1, 6};
 constexpr int BackRow[2] = {0, 7};
 
-// State shared by the piece steps of one evaluation.
+// State shared by the piece steps of one evaluation. `terms` is set only when the entries
+// read are listed for the tuner.
 struct Context {
     const Position& pos;
     AttackMaps& maps;
     const PawnEntry& entry;
     Bitboard occupancy;
     int kingZoneAttackers[2];
+    EvalTerms* terms;
 };
 
+// White's terms add, Black's subtract.
+template <Color C>
+constexpr int Sign = C == White ? 1 : -1;
+
 // Attacks on a stronger piece, counted again when they fall in the attacker's centre.
-ScorePair attackBonus(Bitboard targets, Color c) {
+template <bool Listed, Color C>
+ScorePair attackBonus(Bitboard targets, EvalTerms* terms) {
     if (!targets) return {0, 0};  // the usual case
-    return popCount(targets) * AttackStronger + popCount(targets & Centre[c]) * AttackCenter;
+    const int stronger = popCount(targets), central = popCount(targets & Centre[C]);
+    return stronger * noteTerm<Listed>(terms, AttackStronger, Sign<C> * stronger) +
+           central * noteTerm<Listed>(terms, AttackCenter, Sign<C> * central);
 }
 
 // A rook or queen on the seventh rank counts when enemy pawns are there or the king is
@@ -58,43 +67,45 @@ bool onSeventh(const Position& pos, int s, Color c) {
 
 // Each piece step scores one colour at a time, from that colour's side; the caller takes
 // White minus Black.
-template <Color C>
+template <bool Listed, Color C>
 ScorePair pawnThreats(const Context& x) {
     constexpr Color E = C ^ 1;
     const Bitboard pieces = x.pos.pieceBB[Knight | E] | x.pos.pieceBB[Bishop | E] |
                             x.pos.pieceBB[Rook | E] | x.pos.pieceBB[Queen | E];
-    return attackBonus(x.maps.pawn[C] & pieces, C);
+    return attackBonus<Listed, C>(x.maps.pawn[C] & pieces, x.terms);
 }
 
 // Knights and bishops on squares no enemy pawn can ever attack. A White knight is backed by
 // another knight behind it on a file free of White pawns; a Black knight by a rook.
+template <bool Listed>
 ScorePair outposts(const Context& x) {
     ScorePair sum = {0, 0};
     const Position& pos = x.pos;
+    EvalTerms* terms = x.terms;
     for (Bitboard b = pos.pieceBB[WhiteKnight] & x.entry.strongSquares[White]; b;) {
         const int s = popSquare(b);
-        sum += KnightStrong[s];
+        sum += noteTerm<Listed>(terms, KnightStrong[s], 1);
         if (x.entry.fileSlot[squareColumn(s) + 1].whiteRear == 0 &&
             (Ray[s][South] & pos.pieceBB[WhiteKnight]))
-            sum += KnightForpost[s];
+            sum += noteTerm<Listed>(terms, KnightForpost[s], 1);
     }
     for (Bitboard b = pos.pieceBB[BlackKnight] & x.entry.strongSquares[Black]; b;) {
         const int s = popSquare(b);
-        sum -= KnightStrong[s ^ 56];
+        sum -= noteTerm<Listed>(terms, KnightStrong[s ^ 56], -1);
         if (x.entry.fileSlot[squareColumn(s) + 1].blackRear == 7 &&
             (Ray[s][North] & pos.pieceBB[BlackRook]))
-            sum -= KnightForpost[s ^ 56];
+            sum -= noteTerm<Listed>(terms, KnightForpost[s ^ 56], -1);
     }
     for (Bitboard b = pos.pieceBB[WhiteBishop] & x.entry.strongSquares[White]; b;)
-        sum += BishopStrong[popSquare(b)];
+        sum += noteTerm<Listed>(terms, BishopStrong[popSquare(b)], 1);
     for (Bitboard b = pos.pieceBB[BlackBishop] & x.entry.strongSquares[Black]; b;)
-        sum -= BishopStrong[popSquare(b) ^ 56];
+        sum -= noteTerm<Listed>(terms, BishopStrong[popSquare(b) ^ 56], -1);
     return sum;
 }
 
 // Knights and bishops score alike: distance to the enemy king, the king-zone count, mobility
 // over empty squares no enemy pawn attacks, and attacks on enemy rooks and queens.
-template <Color C, Piece Kind>
+template <bool Listed, Color C, Piece Kind>
 ScorePair minorPieces(Context& x) {
     constexpr Color E = C ^ 1;
     constexpr bool IsKnight = Kind == Knight;
@@ -111,10 +122,10 @@ ScorePair minorPieces(Context& x) {
         const int s = popSquare(b);
         const Bitboard a = IsKnight ? KnightAttacks[s] : bishopAttacks(s, x.occupancy);
         all |= a;
-        sum += kingDist[distanceClass(s, enemyKing)];
+        sum += noteTerm<Listed>(x.terms, kingDist[distanceClass(s, enemyKing)], Sign<C>);
         zoneAttackers += (a & zone) != 0;
-        sum += mobility[popCount(a & safe)];
-        sum += attackBonus(a & stronger, C);
+        sum += noteTerm<Listed>(x.terms, mobility[popCount(a & safe)], Sign<C>);
+        sum += attackBonus<Listed, C>(a & stronger, x.terms);
     }
     (IsKnight ? x.maps.knight : x.maps.bishop)[C] = all;
     x.kingZoneAttackers[C] += zoneAttackers;
@@ -123,7 +134,7 @@ ScorePair minorPieces(Context& x) {
 
 // Rook mobility leaves out squares that enemy pawns, knights and bishops attack, so it
 // runs after both sides' minor pieces.
-template <Color C>
+template <bool Listed, Color C>
 ScorePair rooks(Context& x) {
     constexpr Color E = C ^ 1;
     const int enemyKing = x.pos.king[E];
@@ -138,21 +149,22 @@ ScorePair rooks(Context& x) {
         const int s = popSquare(b);
         const Bitboard a = rookAttacks(s, x.occupancy);
         all |= a;
-        sum += RookKingDist[distanceClass(s, enemyKing)];
+        sum += noteTerm<Listed>(x.terms, RookKingDist[distanceClass(s, enemyKing)], Sign<C>);
         zoneAttackers += (a & zone) != 0;
-        if (a & ownRooks) sum += ConnectedRooks;
-        sum += RookMobility[popCount(a & safe)];
-        sum += attackBonus(a & enemyQueens, C);
+        if (a & ownRooks) sum += noteTerm<Listed>(x.terms, ConnectedRooks, Sign<C>);
+        sum += noteTerm<Listed>(x.terms, RookMobility[popCount(a & safe)], Sign<C>);
+        sum += attackBonus<Listed, C>(a & enemyQueens, x.terms);
         const PawnFileSlot& file = x.entry.fileSlot[squareColumn(s) + 1];
-        if (C == White ? file.whiteRear == 0 : file.blackRear == 7) sum += RookOpen;
-        if (onSeventh(x.pos, s, C)) sum += Rook7th;
+        if (C == White ? file.whiteRear == 0 : file.blackRear == 7)
+            sum += noteTerm<Listed>(x.terms, RookOpen, Sign<C>);
+        if (onSeventh(x.pos, s, C)) sum += noteTerm<Listed>(x.terms, Rook7th, Sign<C>);
     }
     x.maps.rook[C] = all;
     x.kingZoneAttackers[C] += zoneAttackers;
     return sum;
 }
 
-template <Color C>
+template <bool Listed, Color C>
 ScorePair queens(Context& x) {
     constexpr Color E = C ^ 1;
     const int enemyKing = x.pos.king[E];
@@ -164,12 +176,16 @@ ScorePair queens(Context& x) {
     for (Bitboard b = x.pos.pieceBB[Queen | C]; b;) {
         const int s = popSquare(b);
         const Bitboard a = queenAttacks(s, x.occupancy);
-        sum += QueenKingDist[distanceClass(s, enemyKing)];
+        sum += noteTerm<Listed>(x.terms, QueenKingDist[distanceClass(s, enemyKing)], Sign<C>);
         zoneAttackers += (a & zone) != 0;
-        sum += QueenMobility[popCount(a & safe)];
+        sum += noteTerm<Listed>(x.terms, QueenMobility[popCount(a & safe)], Sign<C>);
         // Every centre square the queen sees counts, empty or not.
-        sum += popCount(a & Centre[C]) * AttackCenter;
-        if (onSeventh(x.pos, s, C)) sum += Queen7th;
+        const int central = popCount(a & Centre[C]);
+        if constexpr (Listed) {
+            if (central) noteTerm<Listed>(x.terms, AttackCenter, Sign<C> * central);
+        }
+        sum += central * AttackCenter;
+        if (onSeventh(x.pos, s, C)) sum += noteTerm<Listed>(x.terms, Queen7th, Sign<C>);
     }
     x.kingZoneAttackers[C] += zoneAttackers;
     return sum;
@@ -177,7 +193,7 @@ ScorePair queens(Context& x) {
 
 // Pawn cover in front of the king and enemy pawns storming it, over the king's file and its
 // two neighbours; files off the board read as holding no pawn.
-template <Color C>
+template <bool Listed, Color C>
 ScorePair kingShelter(const Context& x) {
     const int f = squareColumn(x.pos.king[C]);
     int shield = 0, storm = 0;
@@ -188,23 +204,35 @@ ScorePair kingShelter(const Context& x) {
     }
     shield = std::clamp(shield, 0, 9);
     storm = std::clamp(storm, 0, 9);
-    return KingPawnShield[shield] + KingPawnStorm[storm];
+    return noteTerm<Listed>(x.terms, KingPawnShield[shield], Sign<C>) +
+           noteTerm<Listed>(x.terms, KingPawnStorm[storm], Sign<C>);
 }
 
-template <Color C>
-ScorePair combinations(const Position& pos) {
+template <bool Listed, Color C>
+ScorePair combinations(const Position& pos, EvalTerms* terms) {
     const int32_t* count = pos.pieceCount;
     ScorePair sum = {0, 0};
-    if (count[Knight | C] >= 2) sum += KnightsPair;
-    if (count[Bishop | C] >= 2) sum += BishopsPair;
-    if (count[Rook | C] >= 2) sum += RooksPair;
-    if (count[Knight | C] >= 1 && count[Queen | C] >= 1) sum += KnightAndQueen;
-    if (count[Bishop | C] >= 1 && count[Rook | C] >= 1) sum += BishopAndRook;
+    if (count[Knight | C] >= 2) sum += noteTerm<Listed>(terms, KnightsPair, Sign<C>);
+    if (count[Bishop | C] >= 2) sum += noteTerm<Listed>(terms, BishopsPair, Sign<C>);
+    if (count[Rook | C] >= 2) sum += noteTerm<Listed>(terms, RooksPair, Sign<C>);
+    if (count[Knight | C] >= 1 && count[Queen | C] >= 1)
+        sum += noteTerm<Listed>(terms, KnightAndQueen, Sign<C>);
+    if (count[Bishop | C] >= 1 && count[Rook | C] >= 1)
+        sum += noteTerm<Listed>(terms, BishopAndRook, Sign<C>);
     return sum;
 }
 
-template <bool Traced>
-int evaluateSteps(AttackMaps& maps, Position& pos, EvalTrace* trace) {
+// The Position keeps the piece-square sum up to date as pieces move; listing its terms means
+// visiting every piece.
+void notePieceSquares(const Position& pos, EvalTerms* terms) {
+    for (Piece p = WhitePawn; p <= BlackKing; ++p)
+        for (Bitboard b = pos.pieceBB[p]; b;) noteTerm<true>(terms, PieceSquare[p][popSquare(b)], 1);
+}
+
+// Traced: the per-step sums go to `trace`. Listed (implies Traced): every entry read also goes
+// to `terms`.
+template <bool Traced, bool Listed>
+int evaluateSteps(AttackMaps& maps, Position& pos, EvalTrace* trace, EvalTerms* terms) {
     ScorePair total = {0, 0};
     auto add = [&](EvalStep step, ScorePair value) {
         total += value;
@@ -216,27 +244,36 @@ int evaluateSteps(AttackMaps& maps, Position& pos, EvalTrace* trace) {
 
     // Material and piece-square values, kept up to date by the Position.
     add(StepPieceSquare, {pos.psqMid, pos.psqEnd});
+    if constexpr (Listed) notePieceSquares(pos, terms);
 
     // Pawn structure; also fills in both sides' pawn attacks for the steps below.
-    const PawnEval pawns = evaluatePawns(pos, occupancy, maps);
+    const PawnEval pawns = [&] {
+        if constexpr (Listed) return evaluatePawns(pos, occupancy, maps, *terms);
+        else return evaluatePawns(pos, occupancy, maps);
+    }();
     add(StepPawnStructure, pawns.score);
 
-    Context x = {pos, maps, *pawns.entry, occupancy, {0, 0}};
-    add(StepPawnThreats, pawnThreats<White>(x) - pawnThreats<Black>(x));
-    add(StepOutposts, outposts(x));
+    Context x = {pos, maps, *pawns.entry, occupancy, {0, 0}, terms};
+    add(StepPawnThreats, pawnThreats<Listed, White>(x) - pawnThreats<Listed, Black>(x));
+    add(StepOutposts, outposts<Listed>(x));
     // Knights, bishops, rooks, queens in this order: each excludes from its mobility the
     // squares attacked by the cheaper enemy pieces before it.
-    add(StepKnights, minorPieces<White, Knight>(x) - minorPieces<Black, Knight>(x));
-    add(StepBishops, minorPieces<White, Bishop>(x) - minorPieces<Black, Bishop>(x));
-    add(StepRooks, rooks<White>(x) - rooks<Black>(x));
-    add(StepQueens, queens<White>(x) - queens<Black>(x));
-    add(StepKingShelter, kingShelter<White>(x) - kingShelter<Black>(x));
-    add(StepCombinations, combinations<White>(pos) - combinations<Black>(pos));
+    add(StepKnights,
+        minorPieces<Listed, White, Knight>(x) - minorPieces<Listed, Black, Knight>(x));
+    add(StepBishops,
+        minorPieces<Listed, White, Bishop>(x) - minorPieces<Listed, Black, Bishop>(x));
+    add(StepRooks, rooks<Listed, White>(x) - rooks<Listed, Black>(x));
+    add(StepQueens, queens<Listed, White>(x) - queens<Listed, Black>(x));
+    add(StepKingShelter, kingShelter<Listed, White>(x) - kingShelter<Listed, Black>(x));
+    add(StepCombinations,
+        combinations<Listed, White>(pos, terms) - combinations<Listed, Black>(pos, terms));
 
     // Pieces bearing on the squares around the enemy king, three or more counting alike.
-    add(StepKingAttack, AttackKingZone[std::min(x.kingZoneAttackers[White], 3)] -
-                            AttackKingZone[std::min(x.kingZoneAttackers[Black], 3)]);
-    add(StepTempo, pos.side == White ? Tempo : ScorePair{-Tempo.mid, -Tempo.end});
+    add(StepKingAttack,
+        noteTerm<Listed>(terms, AttackKingZone[std::min(x.kingZoneAttackers[White], 3)], 1) -
+            noteTerm<Listed>(terms, AttackKingZone[std::min(x.kingZoneAttackers[Black], 3)], -1));
+    const int toMove = pos.side == White ? 1 : -1;
+    add(StepTempo, toMove * noteTerm<Listed>(terms, Tempo, toMove));
 
     // Blend by the material left: 64 in the start position, more after promotions, when the
     // endgame half enters with a negative weight.
@@ -251,8 +288,15 @@ int evaluateSteps(AttackMaps& maps, Position& pos, EvalTrace* trace) {
 
 }  // namespace
 
-int evaluate(AttackMaps& maps, Position& pos) { return evaluateSteps<false>(maps, pos, nullptr); }
+int evaluate(AttackMaps& maps, Position& pos) {
+    return evaluateSteps<false, false>(maps, pos, nullptr, nullptr);
+}
 
 int evaluate(AttackMaps& maps, Position& pos, EvalTrace& trace) {
-    return evaluateSteps<true>(maps, pos, &trace);
+    return evaluateSteps<true, false>(maps, pos, &trace, nullptr);
+}
+
+int evaluate(AttackMaps& maps, Position& pos, EvalTerms& terms) {
+    terms.count = 0;
+    return evaluateSteps<true, true>(maps, pos, &terms.trace, &terms);
 }

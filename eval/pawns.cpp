@@ -31,14 +31,16 @@ Bitboard blackPawnAttacks(Bitboard pawns) {
 }
 
 // Everything one colour's pawns score, from that colour's own point of view.
-template <Color C>
-ScorePair scorePawns(const Position& pos, const PawnEntry& entry, Bitboard occupancy) {
+template <bool Listed, Color C>
+ScorePair scorePawns(const Position& pos, const PawnEntry& entry, Bitboard occupancy,
+                     EvalTerms* terms) {
     constexpr Color c = C, enemy = C ^ 1;
     const Bitboard own = pos.pieceBB[Pawn | c];
     const Bitboard enemyPawns = pos.pieceBB[Pawn | enemy];
     constexpr int flip = c == White ? 0 : 56;
     constexpr int forward = c == White ? -8 : 8;
     constexpr Direction ahead = c == White ? North : South;
+    constexpr int sign = c == White ? 1 : -1;  // Black's terms are subtracted by the caller
     ScorePair sum = {0, 0};
 
     for (Bitboard b = entry.passed[c]; b;) {
@@ -46,35 +48,51 @@ ScorePair scorePawns(const Position& pos, const PawnEntry& entry, Bitboard occup
         const int rs = s ^ flip;
         const int front = s + forward;
         const bool clearAhead = (Ray[s][ahead] & occupancy) == 0;
-        sum += PawnPassed[rs];
+        sum += noteTerm<Listed>(terms, PawnPassed[rs], sign);
         if (occupancy & bit(front))
-            sum += PawnPassedBlocked[rs];
+            sum += noteTerm<Listed>(terms, PawnPassedBlocked[rs], sign);
         else if (clearAhead)
-            sum += PawnPassedFree[rs];
+            sum += noteTerm<Listed>(terms, PawnPassedFree[rs], sign);
         // Two passed pawns side by side with an open road run each other home.
-        if ((PawnNeighbours[s] & entry.passed[c]) && clearAhead) sum += PawnConnectedFree[rs];
+        if ((PawnNeighbours[s] & entry.passed[c]) && clearAhead)
+            sum += noteTerm<Listed>(terms, PawnConnectedFree[rs], sign);
         // The square in front matters most: the enemy king wants to be near it, ours too.
-        sum += KingPassedDist[distanceClass(front, pos.king[enemy])];
-        sum -= KingPassedDist[distanceClass(front, pos.king[c])];
+        sum += noteTerm<Listed>(terms, KingPassedDist[distanceClass(front, pos.king[enemy])], sign);
+        sum -= noteTerm<Listed>(terms, KingPassedDist[distanceClass(front, pos.king[c])], -sign);
     }
-    for (Bitboard b = entry.doubled[c]; b;) sum += PawnDoubled[popSquare(b) ^ flip];
-    for (Bitboard b = entry.isolated[c]; b;) sum += PawnIsolated[popSquare(b) ^ flip];
+    for (Bitboard b = entry.doubled[c]; b;)
+        sum += noteTerm<Listed>(terms, PawnDoubled[popSquare(b) ^ flip], sign);
+    for (Bitboard b = entry.isolated[c]; b;)
+        sum += noteTerm<Listed>(terms, PawnIsolated[popSquare(b) ^ flip], sign);
     for (Bitboard b = entry.doubled[c] & entry.isolated[c]; b;)
-        sum += PawnDoubledIsolated[popSquare(b) ^ flip];
+        sum += noteTerm<Listed>(terms, PawnDoubledIsolated[popSquare(b) ^ flip], sign);
 
     // Pawns whose square in front is taken, and pawns rammed head-on by an enemy pawn.
     const Bitboard blocked = own & (c == White ? occupancy >> 8 : occupancy << 8);
     const Bitboard fenced = own & (c == White ? enemyPawns >> 8 : enemyPawns << 8);
-    for (Bitboard b = blocked; b;) sum += PawnBlocked[popSquare(b) ^ flip];
-    for (Bitboard b = fenced; b;) sum += PawnFence[popSquare(b) ^ flip];
+    for (Bitboard b = blocked; b;)
+        sum += noteTerm<Listed>(terms, PawnBlocked[popSquare(b) ^ flip], sign);
+    for (Bitboard b = fenced; b;)
+        sum += noteTerm<Listed>(terms, PawnFence[popSquare(b) ^ flip], sign);
 
     // A lone bishop is hampered by its own pawns on its square colour.
     if (pos.pieceCount[Bishop | c] == 1) {
         const Bitboard bishop = pos.pieceBB[Bishop | c];
         const Bitboard colour = (bishop & LightSquares) ? LightSquares : ~LightSquares;
-        sum += popCount(own & colour) * PawnOnBiColor;
+        const int n = popCount(own & colour);
+        sum += n * noteTerm<Listed>(terms, PawnOnBiColor, sign * n);
     }
     return sum;
+}
+
+template <bool Listed>
+PawnEval scoreStructure(Position& pos, Bitboard occupancy, AttackMaps& maps, EvalTerms* terms) {
+    const PawnEntry& entry = probePawnEntry(pos);
+    maps.pawn[White] = whitePawnAttacks(pos.pieceBB[WhitePawn]);
+    maps.pawn[Black] = blackPawnAttacks(pos.pieceBB[BlackPawn]);
+    const ScorePair score = scorePawns<Listed, White>(pos, entry, occupancy, terms) -
+                            scorePawns<Listed, Black>(pos, entry, occupancy, terms);
+    return {score, &entry};
 }
 
 }  // namespace
@@ -142,10 +160,9 @@ PawnEntry& probePawnEntry(Position& pos) {
 }
 
 PawnEval evaluatePawns(Position& pos, Bitboard occupancy, AttackMaps& maps) {
-    const PawnEntry& entry = probePawnEntry(pos);
-    maps.pawn[White] = whitePawnAttacks(pos.pieceBB[WhitePawn]);
-    maps.pawn[Black] = blackPawnAttacks(pos.pieceBB[BlackPawn]);
-    const ScorePair score =
-        scorePawns<White>(pos, entry, occupancy) - scorePawns<Black>(pos, entry, occupancy);
-    return {score, &entry};
+    return scoreStructure<false>(pos, occupancy, maps, nullptr);
+}
+
+PawnEval evaluatePawns(Position& pos, Bitboard occupancy, AttackMaps& maps, EvalTerms& terms) {
+    return scoreStructure<true>(pos, occupancy, maps, &terms);
 }

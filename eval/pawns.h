@@ -11,6 +11,8 @@ struct PawnEval {
 PawnEntry& probePawnEntry(Position& pos);
 void buildPawnEntry(PawnEntry& entry, const Position& pos);
 PawnEval evaluatePawns(Position& pos, Bitboard occupancy, AttackMaps& maps);
+// The same, also listing the entries it adds (for the tuner).
+PawnEval evaluatePawns(Position& pos, Bitboard occupancy, AttackMaps& maps, EvalTerms& terms);
 
 // Integer square roots of 0..99, for distances from squared distances.
 extern const uint8_t IntSqrt[100];

@@ -115,3 +115,36 @@ void deriveEvalTables(const std::vector<int32_t>& source) {
             PieceSquare[p + 1][s ^ 56] = {-w.mid, -w.end};
         }
 }
+
+bool describeTableEntry(const ScorePair* entry, EntrySource& source) {
+    const ScorePair* pieceSquares = &PieceSquare[0][0];
+    if (entry >= pieceSquares && entry < pieceSquares + 14 * 64) {
+        const int code = int(entry - pieceSquares) / 64, s = int(entry - pieceSquares) % 64;
+        if (code < WhitePawn) return false;
+        // A black entry is the negated white entry of the mirrored square.
+        const Piece white = Piece(code & ~1);
+        const int sign = code & 1 ? -1 : 1;
+        const int square = code & 1 ? s ^ 56 : s;
+        const int k = white / 2 - 1;
+        const bool noWeight = white == WhitePawn && (squareRow(square) == 0 || squareRow(square) == 7);
+        source.mid = noWeight ? -1 : ParamTable[2 * k].offset + square;
+        source.end = noWeight ? -1 : ParamTable[2 * k + 1].offset + square;
+        source.sign = sign;
+        source.constant = {sign * MaterialValue[white], sign * MaterialValue[white]};
+        return true;
+    }
+    for (int k = 0; k < PARAM_COUNT / 2; ++k) {
+        const Target& target = Targets[k];
+        if (target.rule == PieceRule) continue;  // the piece-square table, handled above
+        const int length = ParamTable[2 * k].length;
+        if (entry < target.table || entry >= target.table + length) continue;
+        const int i = int(entry - target.table);
+        const bool noWeight = target.rule == PawnRule && (squareRow(i) == 0 || squareRow(i) == 7);
+        source.mid = noWeight ? -1 : ParamTable[2 * k].offset + i;
+        source.end = noWeight ? -1 : ParamTable[2 * k + 1].offset + i;
+        source.sign = 1;
+        source.constant = {0, 0};
+        return true;
+    }
+    return false;
+}

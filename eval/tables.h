@@ -32,3 +32,15 @@ extern ScorePair KnightsPair, Tempo;
 
 // Copies source into Weights (a no-op when it is Weights) and rebuilds every table.
 void deriveEvalTables(const std::vector<int32_t>& source);
+
+// Where an entry of the tables above comes from: entry = sign x (Weights[mid], Weights[end]) +
+// constant. mid and end are -1 for entries that no weight reaches (pawn rows on ranks 8 and 1);
+// the constant is the material of a piece-square entry. Returns false for an address outside
+// the tables.
+struct EntrySource {
+    int32_t mid;
+    int32_t end;
+    int32_t sign;
+    ScorePair constant;
+};
+bool describeTableEntry(const ScorePair* entry, EntrySource& source);

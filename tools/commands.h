@@ -7,3 +7,4 @@ int divideCommand(int argc, char** argv);  // divide DEPTH [FEN]
 int evalCommand(int argc, char** argv);    // eval FEN
 int benchCommand(int argc, char** argv);   // bench [DEPTH]
 int probeCommand(int argc, char** argv);   // probe --path DIRS [FEN]
+int tuneToolCommand(int argc, char** argv);  // tune POSITIONS [options]: the fast tuner

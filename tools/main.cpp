@@ -22,6 +22,9 @@ const Subcommand Subcommands[] = {
     {"eval", evalCommand, "eval FEN"},
     {"bench", benchCommand, "bench [DEPTH]"},
     {"probe", probeCommand, "probe --path DIRS [FEN]"},
+    {"tune", tuneToolCommand,
+     "tune POSITIONS [--output FILE] [--iterations N] [--rate R] [--regularise L] "
+     "[--threads N] [--freeze NAME]... [--min-positions N] [--report FILE] [--check] [--quiet]"},
 };
 
 int usage() {

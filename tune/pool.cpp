@@ -103,16 +103,20 @@ double computeError(TuningPool& pool, const std::vector<TuningRecord>& positions
 }
 
 double fitK(TuningPool& pool, const std::vector<TuningRecord>& positions) {
+    return fitK([&pool, &positions](double K) { return computeError(pool, positions, K); });
+}
+
+double fitK(const std::function<double(double K)>& computeError) {
     sendLine("calculate optimal K:");
     double best = -10, step = 1, upper = 10;
-    double bestError = computeError(pool, positions, best);
+    double bestError = computeError(best);
     for (int pass = 0; pass < 10; ++pass) {
         // Walk from one step below the best K to the upper end by repeated addition; ties go
         // to the later point.
         double k = best - step;
         while (k < upper) {
             k += step;
-            const double error = computeError(pool, positions, k);
+            const double error = computeError(k);
             if (bestError >= error) {
                 bestError = error;
                 best = k;

@@ -1,6 +1,7 @@
 // The tuner's twelve evaluation threads and the logistic error they compute together.
 #pragma once
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,3 +49,5 @@ double computeError(TuningPool& pool, const std::vector<TuningRecord>& positions
 
 // The coarse-to-fine search for the K of least error, with its output lines.
 double fitK(TuningPool& pool, const std::vector<TuningRecord>& positions);
+// The same search over any error function of K.
+double fitK(const std::function<double(double K)>& computeError);
