@@ -68,8 +68,9 @@ bool Search::setWorkerCount(uint32_t n) {
     if (n == workerCount) return true;
     // The new workers are made and started before the old ones go, so that a request the
     // system cannot meet (memory for the objects, or threads) leaves the old ones as they
-    // were. These are the only exceptions the engine catches: the standard library's
-    // reports of an allocation or a thread it could not make.
+    // were. The engine catches no exceptions but the standard library's reports of an
+    // allocation or a thread it could not make (here, when the table is cleared, and for the
+    // main search thread).
     std::unique_ptr<std::unique_ptr<Search>[]> fresh;
     std::unique_ptr<std::thread[]> threads;
     uint32_t started = 0;

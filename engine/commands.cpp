@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "board/notation.h"
@@ -219,6 +220,8 @@ void goCommand(Search& main, const std::vector<std::string>& tokens) {
     main.flags.store(0);  // the search marks its start by setting its mode bit
     lock.unlock();
     main.wakeCondition.notify_one();
+    // The command loop has started the thread already; a search object driven without it
+    // (the tests, the fuzz targets) gets its thread here.
     if (!main.searchThread.joinable()) main.searchThread = std::thread(threadLoop, &main);
 
     // Do not read the next command before the search has begun: a stop or ponderhit that
@@ -348,6 +351,14 @@ int commandLoop(Search& main) {
     sendLine(std::string("Drelva ") + EngineVersion + " by Halvmark");
     if (!transTable.resize(128, 1)) {
         sendLine("Fatal error: unable to allocate memory for transposition table");
+        return 1;
+    }
+    // The main search thread starts before the first command rather than at the first go, so
+    // that it exists before workers take whatever threads and memory the system has left.
+    try {
+        main.searchThread = std::thread(threadLoop, &main);
+    } catch (const std::system_error&) {
+        sendLine("Fatal error: unable to start the search thread");
         return 1;
     }
     std::string line;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -105,13 +106,21 @@ bool TransTable::clear(int threads) {
     }
     const uint64_t slice = bytes / uint64_t(threads);
     std::vector<std::thread> workers;
-    workers.reserve(size_t(threads));
-    for (int i = 0; i < threads; ++i) {
-        uint64_t begin = uint64_t(i) * slice;
-        workers.emplace_back(zeroBytes, entries, begin, begin + slice);
+    // A thread the system cannot start (a limit on threads or on address space, met easily
+    // with a thousand search threads) leaves its slice and all later ones to the calling
+    // thread: the table is zeroed all the same.
+    uint64_t handedOut = 0;
+    try {
+        workers.reserve(size_t(threads));
+        for (int i = 0; i < threads; ++i) {
+            workers.emplace_back(zeroBytes, entries, handedOut, handedOut + slice);
+            handedOut += slice;
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
     // What the even split leaves over at the end is the calling thread's.
-    zeroBytes(entries, slice * uint64_t(threads), bytes);
+    zeroBytes(entries, handedOut, bytes);
     for (std::thread &t : workers)
         t.join();
     return true;

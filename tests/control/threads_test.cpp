@@ -157,7 +157,7 @@ TEST(ThreadLoop, MainThreadServesRequests) {
         }
         s->wakeCondition.notify_one();
         if (!s->searchThread.joinable()) s->searchThread = std::thread(threadLoop, s.get());
-        // What isready does: once the mutex is free again, the answer has been written.
+        // What waitForSearchEnd does: once the mutex is free again, the answer has been written.
         waitFor([&] { return s->searchRequest.load() == 0; });
         std::lock_guard<std::mutex> lock(s->mutex);
     }

@@ -118,39 +118,87 @@ TEST(Robustness, NumbersFarOutOfRangeSearchNormally) {
 #endif
 #endif
 
+// A machine too small for the request, made by a 3 GB limit on the address space: 1024
+// threads need about 19 GB of it.
+struct LimitedEngine {
+    TempDir dir;
+    std::string script = dir.file("limited");
+    LimitedEngine() {
+        std::ofstream(script) << "#!/bin/sh\nulimit -v 3000000\nexec " << enginePath() << "\n";
+        EXPECT_EQ(chmod(script.c_str(), 0700), 0);
+    }
+};
+
+// Threads of the process: the command loop, the main search thread and the workers.
+int threadCount(const Engine& engine) {
+    std::ifstream status("/proc/" + std::to_string(engine.pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (startsWith(line, "Threads:")) return std::atoi(line.c_str() + 8);
+    return -1;
+}
+
 TEST(Robustness, ThreadsThatCannotBeHadKeepThePreviousCount) {
 #ifdef DRELVA_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #else
-    // A machine too small for the request, made here by a 3 GB limit on the address space:
-    // 1024 threads need about 19 GB of it. The engine says so and goes on with 3.
-    TempDir dir;
-    const std::string script = dir.file("limited");
-    std::ofstream(script) << "#!/bin/sh\nulimit -v 3000000\nexec " << enginePath() << "\n";
-    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
-    Engine engine(script);
+    // The engine says so and goes on with 3.
+    LimitedEngine limited;
+    Engine engine(limited.script);
     ASSERT_TRUE(engine.bannerRead);
     engine.send("setoption name Threads value 3");
     EXPECT_EQ(engine.sync(), Lines{});
     engine.send("setoption name Threads value 1024");
     EXPECT_EQ(engine.sync(), Lines{"Unable to start 1024 threads: out of memory or threads; "
                                    "Threads stays 3"});
-    // The process has its command loop thread and the two workers, and searches with them.
-    auto threadCount = [&engine] {
-        std::ifstream status("/proc/" + std::to_string(engine.pid) + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (startsWith(line, "Threads:")) return std::atoi(line.c_str() + 8);
-        return -1;
-    };
-    EXPECT_EQ(threadCount(), 3);
+    EXPECT_EQ(threadCount(engine), 4);
     engine.send("position startpos");
     engine.send("go depth 6");
     Lines lines = engine.readUntil("bestmove");
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(threadCount(), 4);  // and the main search thread
+    EXPECT_EQ(threadCount(engine), 4);
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(), 0);
 #endif
 }
 
-}  // namespace
+TEST(Robustness, AsManyThreadsAsCanBeHadLeaveTheEngineWorking) {
+#ifdef DRELVA_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+    // Once the workers have taken nearly all the system allows, clearing the table (which
+    // starts one short-lived thread per search thread) and the first search must still work:
+    // they once ended the process on a thread that could not be started.
+    LimitedEngine limited;
+    Engine engine(limited.script);
+    ASSERT_TRUE(engine.bannerRead);
+    // The largest count that can be had, each try starting from one thread.
+    auto threadsCanBeHad = [&engine](int n) {
+        engine.send("setoption name Threads value " + std::to_string(n));
+        const bool had = engine.sync().empty();
+        engine.send("setoption name Threads value 1");
+        return had;
+    };
+    int low = 1, high = 1024;
+    ASSERT_FALSE(threadsCanBeHad(high));
+    while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        (threadsCanBeHad(middle) ? low : high) = middle;
+    }
+    ASSERT_GE(low, 8) << "the limit leaves too little room to test";
+    engine.send("setoption name Threads value " + std::to_string(low));
+    for (const char* clearing :
+         {"ucinewgame", "setoption name Clear Hash", "setoption name Hash value 16"})
+        engine.send(clearing);
+    EXPECT_EQ(engine.sync(), Lines{});
+    EXPECT_EQ(threadCount(engine), low + 1);
+    engine.send("position startpos moves e2e4");
+    engine.send("go depth 6");
+    Lines lines = engine.readUntil("bestmove");
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(), 0);
+#endif
+}
+
+} // namespace
