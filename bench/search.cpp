@@ -8,6 +8,7 @@
 #include "control/search.h"
 #include "control/timeman.h"
 #include "engine/startup.h"
+#include "io/lines.h"
 #include "search/transposition.h"
 
 namespace {
@@ -31,7 +32,7 @@ void BM_ThinkToDepth(benchmark::State& state) {
     auto s = std::make_unique<Search>();
     s->isMain = true;
     s->setWorkerCount(uint32_t(state.range(1) - 1));
-    searchOutput = nullptr;
+    lineOutput = nullptr;
     const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 8";
     uint64_t nodes = 0;
     for (auto _ : state) {
@@ -50,7 +51,7 @@ void BM_ThinkToDepth(benchmark::State& state) {
         nodes += s->nodes.load();
         for (uint32_t k = 0; k < s->workerCount; ++k) nodes += s->workers[k]->nodes.load();
     }
-    searchOutput = stdout;
+    lineOutput = stdout;
     state.counters["nps"] = benchmark::Counter(double(nodes), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ThinkToDepth)

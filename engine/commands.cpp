@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,6 +11,7 @@
 #include "board/notation.h"
 #include "control/search.h"
 #include "engine/uci.h"
+#include "io/lines.h"
 #include "search/transposition.h"
 #include "tune/optimiser.h"
 
@@ -122,19 +121,6 @@ bool readLine(std::FILE* in, std::string& line) {
     // GUIs on Windows end their lines with CR LF.
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
-}
-
-void sendLine(const std::string& text) {
-    std::string whole = text + '\n';
-    std::fwrite(whole.data(), 1, whole.size(), stdout);
-    std::fflush(stdout);
-}
-
-void endProcess(int status) {
-    std::cout.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
 }
 
 bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, SearchLimits& l,

@@ -50,13 +50,6 @@ int32_t parseInteger(const std::string& text);
 // MAX_LINE characters are kept. False at end of input with nothing read.
 bool readLine(std::FILE* in, std::string& line);
 
-// Writes one whole line to standard output and flushes it.
-void sendLine(const std::string& text);
-
-// Flushes the output and ends the process at once with the given status, without running
-// destructors under threads that may still be searching.
-[[noreturn]] void endProcess(int status);
-
 // Fills `limits` from the go tokens; false when a keyword lacks its value. The Move Overhead
 // (ms) is taken off the side to move's clock before the budget is computed.
 bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, SearchLimits& limits,

@@ -5,6 +5,7 @@
 
 #include "control/search.h"
 #include "engine/commands.h"
+#include "io/lines.h"
 #include "search/transposition.h"
 #include "tablebase/tablebase.h"
 

@@ -24,6 +24,7 @@
 #include "control/timeman.h"
 #include "engine/commands.h"
 #include "engine/startup.h"
+#include "io/lines.h"
 #include "search/transposition.h"
 
 namespace {

@@ -4,14 +4,10 @@
 #include <string>
 
 #include "eval/evaluate.h"
+#include "io/lines.h"
 #include "tools/commands.h"
 
 namespace {
-
-void printLine(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
 
 std::string pairLine(const char* label, ScorePair value) {
     char text[96];
@@ -39,13 +35,13 @@ int evalCommand(int argc, char** argv) {
 
     char header[96];
     std::snprintf(header, sizeof header, "%-16s %7s %7s", "step", "middle", "end");
-    printLine(header);
+    sendLine(header);
     for (int step = 0; step < EvalStepCount; ++step)
-        printLine(pairLine(EvalStepNames[step], trace.step[step]));
-    printLine(pairLine("total", trace.total));
+        sendLine(pairLine(EvalStepNames[step], trace.step[step]));
+    sendLine(pairLine("total", trace.total));
     char phase[96];
     std::snprintf(phase, sizeof phase, "%-16s %7d", "phase", trace.phase);
-    printLine(phase);
-    printLine(std::to_string(score));
+    sendLine(phase);
+    sendLine(std::to_string(score));
     return 0;
 }

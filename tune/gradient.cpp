@@ -10,10 +10,10 @@
 
 #include "board/position.h"
 #include "control/limits.h"
-#include "engine/commands.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "eval/tables.h"
+#include "io/lines.h"
 #include "tune/pool.h"
 
 namespace {
@@ -306,8 +306,7 @@ void printBar(int done, int total, double trainError, double holdOutError, doubl
                   "\r[%s] %3d%% %d/%d  train %.7f  hold-out %.7f  elapsed %s  ETA %s ",
                   bar.c_str(), total ? done * 100 / total : 100, done, total, trainError,
                   holdOutError, clock(elapsed).c_str(), clock(eta).c_str());
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    sendText(line);
 }
 
 std::vector<int32_t> rounded(const std::vector<double>& weights) {
@@ -350,8 +349,7 @@ std::vector<int32_t> descend(const TracedSet& training, const std::vector<int32_
         }
     }
     if (settings.progress) {
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
+        sendText("\n");
     }
     report.seconds = (getTickCount() - startTime) / 1000.0;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/commands.h"
+#include "io/lines.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <set>
 
-#include "engine/commands.h"
+#include "io/lines.h"
 
 std::vector<TuningRecord> loadPositions(const std::string& fileName) {
     std::vector<TuningRecord> positions;
