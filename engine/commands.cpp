@@ -228,9 +228,12 @@ void positionCommand(Search& main, const std::vector<std::string>& tokens) {
             if (i > 2) fen += ' ';
             fen += tokens[i];
         }
-        // A rejected FEN (reported by setFen) changes no search object, and the moves that
-        // follow it are not played: they belong to a position we do not have.
-        if (!scratchPosition().setFen(fen, main.chess960)) return;
+        // A rejected FEN changes no search object, and the moves that follow it are not
+        // played: they belong to a position we do not have.
+        if (!scratchPosition().setFen(fen, main.chess960)) {
+            sendLine("Invalid fen " + fen);
+            return;
+        }
         for (uint32_t k = 0; k < main.workerCount; ++k)
             main.workers[k]->position.setFen(fen, main.chess960);
         main.position.setFen(fen, main.chess960);

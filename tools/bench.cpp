@@ -96,9 +96,9 @@ int benchCommand(int argc, char** argv) {
     for (const char* fen : BenchPositions) {
         for (uint32_t k = 0; k < search->workerCount; ++k)
             search->workers[k]->position.setFen(fen);
-        if (!search->position.setFen(fen)) {
+        if (const FenResult read = search->position.setFen(fen); !read) {
             lineOutput = savedOutput;
-            std::fprintf(stderr, "drelva-util bench: bad position %s\n", fen);
+            std::fprintf(stderr, "drelva-util bench: bad position %s (%s)\n", fen, read.reason());
             return 1;
         }
         // Every position must make the driver search: no finished game, no forced move.

@@ -27,7 +27,10 @@ int evalCommand(int argc, char** argv) {
     }
 
     auto pos = std::make_unique<Position>();
-    if (!pos->setFen(fen)) return 1;  // setFen has reported the bad text
+    if (const FenResult read = pos->setFen(fen); !read) {
+        std::fprintf(stderr, "Invalid fen %s (%s)\n", fen.c_str(), read.reason());
+        return 1;
+    }
 
     AttackMaps maps;
     EvalTrace trace;

@@ -29,8 +29,8 @@ int runSuite(const char* path, uint64_t maxNodes, bool chess960) {
         size_t semi = line.find(';');
         std::string fen = line.substr(0, semi);
         while (!fen.empty() && fen.back() == ' ') fen.pop_back();
-        if (!pos.setFen(fen, chess960 || namesRookFiles(fen))) {
-            sendLine(fen + ": invalid position");
+        if (const FenResult read = pos.setFen(fen, chess960 || namesRookFiles(fen)); !read) {
+            sendLine(fen + ": invalid position (" + read.reason() + ")");
             failed++;
             continue;
         }

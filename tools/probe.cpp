@@ -43,8 +43,8 @@ int probeCommand(int argc, char** argv) {
     if (argc > 2) {
         std::string fen = argv[2];
         for (int i = 3; i < argc; i++) fen += std::string(" ") + argv[i];
-        if (!pos.setFen(fen)) {
-            std::fprintf(stderr, "Invalid fen %s\n", fen.c_str());
+        if (const FenResult read = pos.setFen(fen); !read) {
+            std::fprintf(stderr, "Invalid fen %s (%s)\n", fen.c_str(), read.reason());
             return 1;
         }
         sendLine(probeLine(pos));

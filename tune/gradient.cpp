@@ -77,7 +77,7 @@ int blend(int64_t mid, int64_t end, int phase) {
 bool tracePosition(Tracer& t, const TuningRecord& record, const std::vector<int32_t>& weights,
                    const TracedSet& set, ChunkTrace& out) {
     t.fenText.assign(record.fen);
-    if (!t.pos->setFen(t.fenText)) endProcess(1);  // setFen has reported the text
+    if (!t.pos->setFen(t.fenText)) rejectFen(t.fenText);
     int e = evaluate(t.maps, *t.pos, *t.terms);
     if (t.pos->side == Black) e = -e;
 
