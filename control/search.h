@@ -11,6 +11,7 @@
 
 #include "board/position.h"
 #include "control/limits.h"
+#include "control/threads.h"
 #include "eval/evaluate.h"
 
 constexpr int MAX_PLY = 128;
@@ -52,14 +53,11 @@ struct Search {
     int32_t reductionTable[64][64];
     SharedLimits limits;
     SearchLimits requestedLimits;
-    std::thread searchThread;
     std::mutex mutex;
     std::unique_ptr<AttackMaps> attackMaps;
     bool isMain = false;
     Position position;
-    uint32_t workerCount = 0;
-    std::unique_ptr<std::thread[]> workerThreads;
-    std::unique_ptr<std::unique_ptr<Search>[]> workers;
+    ThreadPool threads{*this}; // on the main object: its own thread and the workers
     std::condition_variable wakeCondition;
     std::atomic<int32_t> searchRequest{0};
     Move bestMove = 0;
@@ -120,13 +118,8 @@ struct Search {
     bool checkStop();
     void think(const SearchLimits& given, int startDepth, bool ponder);
     void waitForStop();
-    // False, with the workers left as they were, when the memory or the threads for n
-    // workers cannot be had.
-    bool setWorkerCount(uint32_t n);
-    void stopWorkers();
     void clearOrderingTables(); // ucinewgame: killers, histories, stacks, pvLength
 };
 
 int staticExchange(const Position& pos, int square, Color side, int value, int target,
                    Bitboard occupancy);
-void threadLoop(Search* search);

@@ -85,7 +85,7 @@ int benchCommand(int argc, char** argv) {
     auto search = std::make_unique<Search>();
     search->isMain = true;
     search->probeDepth = 1;
-    search->setWorkerCount(uint32_t(threads - 1));
+    search->threads.resize(uint32_t(threads - 1));
 
     // The driver's info and bestmove lines would drown the summary.
     FILE* savedOutput = lineOutput;
@@ -94,9 +94,7 @@ int benchCommand(int argc, char** argv) {
     uint64_t totalNodes = 0;
     uint32_t start = getTickCount();
     for (const char* fen : BenchPositions) {
-        for (uint32_t k = 0; k < search->workerCount; ++k)
-            search->workers[k]->position.setFen(fen);
-        if (const FenResult read = search->position.setFen(fen); !read) {
+        if (const FenResult read = search->threads.setFen(fen, false); !read) {
             lineOutput = savedOutput;
             std::fprintf(stderr, "drelva-util bench: bad position %s (%s)\n", fen, read.reason());
             return 1;
@@ -116,9 +114,7 @@ int benchCommand(int argc, char** argv) {
         computeTimeBudget(limits);
         transTable.age.fetch_add(1, std::memory_order_relaxed);
         search->think(limits, 1, false);
-        totalNodes += search->nodes.load(std::memory_order_relaxed);
-        for (uint32_t k = 0; k < search->workerCount; ++k)
-            totalNodes += search->workers[k]->nodes.load(std::memory_order_relaxed);
+        totalNodes += search->nodes.load(std::memory_order_relaxed) + search->threads.workerNodes();
     }
     uint32_t elapsed = getTickCount() - start;
     lineOutput = savedOutput;

@@ -46,9 +46,9 @@ TEST(SearchObject, ConstructedIdleAndZeroed) {
     EXPECT_EQ(s->searchRequest.load(), 0);
     EXPECT_EQ(s->skillLevel.load(), 20);
     EXPECT_EQ(s->probeDepth, 0);
-    EXPECT_EQ(s->workerCount, 0u);
+    EXPECT_EQ(s->threads.workerCount, 0u);
     EXPECT_FALSE(s->isMain);
-    EXPECT_FALSE(s->searchThread.joinable());
+    EXPECT_FALSE(s->threads.ownerThread.joinable());
     EXPECT_NE(s->attackMaps, nullptr);
     EXPECT_EQ(s->bestMove, 0u);
     EXPECT_TRUE(allZero(s->pv));

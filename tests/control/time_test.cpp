@@ -4,7 +4,7 @@
 #include "control/limits.h"
 #include "control/search.h"
 #include "control/timeman.h"
-#include "engine/commands.h"
+#include "engine/parsing.h"
 #include "tests/support.h"
 
 namespace {
