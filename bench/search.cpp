@@ -18,7 +18,7 @@ void BM_CheckStop(benchmark::State& state) {
     auto s = std::make_unique<Search>();
     SearchLimits l;
     l.hardLimit = 1u << 30;
-    s->limits.set(l);
+    s->limits = l;
     s->flags.store(LimitedSearch);
     s->searchStart.store(getTickCount());
     s->rootDepth = 2;

@@ -51,8 +51,7 @@ struct Search {
     int32_t counterMoveHistory[14][64][14][64];
     int32_t followUpHistory[14][64][14][64];
     int32_t reductionTable[64][64];
-    SharedLimits limits;
-    SearchLimits requestedLimits;
+    SearchLimits limits;
     std::mutex mutex;
     std::unique_ptr<AttackMaps> attackMaps;
     bool isMain = false;
@@ -98,6 +97,11 @@ struct Search {
         return (flags.load(std::memory_order_relaxed) & StopBits) != 0 && !holdStops;
     }
     void raiseFlags(uint8_t bits) { flags.fetch_or(bits, std::memory_order_relaxed); }
+    // Whether no limit but a stop ends the search: an infinite go, a ponder search until its
+    // ponderhit, and every worker.
+    bool openEnded() const {
+        return limits.infinite || (flags.load(std::memory_order_relaxed) & InfiniteSearch);
+    }
 
     // Search core
     int alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, bool allowPruning,

@@ -92,8 +92,8 @@ void Search::waitForStop() {
 
 void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     searchStart.store(getTickCount(), Relaxed);
-    limits.set(given);
-    requestedLimits = given;
+    // The thread loop passes the object's own record, which the command loop wrote.
+    if (&given != &limits) limits = given;
     selDepth = 0;
     nodes.store(0, Relaxed);
     tbHits.store(0, Relaxed);
@@ -104,18 +104,12 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     rootExcludedCount = 0;
     rootFilter = searchMoveCount > 0;
 
-    if (isMain) {
-        if (ponder) {
-            limits.infinite.store(true, Relaxed);
-            limits.depthLimit.store(0, Relaxed);
-            limits.nodeLimit.store(0, Relaxed);
-        }
-        flags.store(limits.infinite.load(Relaxed) ? InfiniteSearch : LimitedSearch);
-    } else {
-        limits.infinite.store(true, Relaxed);
-        limits.depthLimit.store(0, Relaxed);
-        limits.nodeLimit.store(0, Relaxed);
-    }
+    // A ponder search runs open-ended (InfiniteSearch) with the go's limits kept, until a
+    // ponderhit makes it limited by them. A worker runs until the main thread stops it.
+    if (isMain)
+        flags.store(limits.infinite || ponder ? InfiniteSearch : LimitedSearch);
+    else
+        limits.infinite = true;
     std::memset(pv, 0, sizeof pv);
 
     // A position without both kings (a rejected FEN) is never searched.

@@ -64,8 +64,7 @@ void threadLoop(Search* search) {
         if (search->exitRequest.load(Relaxed)) return;
         int32_t startDepth = search->searchRequest.load(Relaxed);
         search->rootDepth = startDepth;
-        SearchLimits given = search->limits.get();
-        search->think(given, startDepth, search->ponderRequest);
+        search->think(search->limits, startDepth, search->ponderRequest);
         search->searchRequest.store(0, Relaxed);
     }
 }
@@ -78,7 +77,7 @@ void ThreadPool::start(const SearchLimits& limits, bool ponder) {
     {
         std::lock_guard<std::mutex> lock(owner.mutex);
         owner.isMain = true;
-        owner.limits.set(limits);
+        owner.limits = limits;
         owner.searchRequest.store(1, Relaxed);
         owner.ponderRequest = ponder;
         owner.flags.store(0);  // the search marks its start by setting its mode bit
@@ -133,7 +132,7 @@ void ThreadPool::startWorkers(const SearchLimits& limits) {
             w.nodes.store(0, Relaxed);
             w.selDepth = 0;
             w.tbHits.store(0, Relaxed);
-            w.limits.set(limits);
+            w.limits = limits;
             w.skillLevel.store(owner.skillLevel.load(Relaxed), Relaxed);
             w.searchStart.store(owner.searchStart.load(Relaxed), Relaxed);
             w.flags.store(owner.flags.load());
@@ -164,10 +163,9 @@ void ThreadPool::clearTables() {
     for (uint32_t k = 0; k < workerCount; ++k) workers[k]->clearOrderingTables();
 }
 
-void ThreadPool::ponderHit(const SearchLimits& limits) {
+void ThreadPool::ponderHit() {
     owner.searchStart.store(getTickCount(), Relaxed);
-    owner.limits.set(limits);
-    owner.flags.store(limits.infinite ? InfiniteSearch : LimitedSearch);
+    owner.flags.store(owner.limits.infinite ? InfiniteSearch : LimitedSearch);
     // A ponder search that has already finished waits for this; let it answer now.
     if (owner.waitingForStop.load()) owner.raiseFlags(StopRequested);
 }

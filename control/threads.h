@@ -47,9 +47,8 @@ struct ThreadPool {
     bool resize(uint32_t n);
     // ucinewgame: the ordering tables of every search object.
     void clearTables();
-    // The main object's limits become those of the go that started the ponder search, and its
-    // clock starts now.
-    void ponderHit(const SearchLimits& limits);
+    // The ponder search becomes limited by the limits its go gave, and its clock starts now.
+    void ponderHit();
 
     // The game on every search object: a FEN (all of them accept or refuse it alike; the
     // answer is the main object's), the start position, or one more move (older history is

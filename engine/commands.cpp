@@ -17,12 +17,6 @@ namespace {
 
 constexpr auto Relaxed = std::memory_order_relaxed;
 
-// The limits of the last go command: filled by parseGoLimits, kept between commands.
-SearchLimits pendingLimits;
-// The limits of the last go that started a search; ponderhit switches to these. (The pending
-// record is rewritten even by a go that fails, so it is not the same thing.)
-SearchLimits startedLimits;
-
 // A FEN is tried here first, so that a rejected one leaves every search object as it was.
 Position& scratchPosition() {
     static std::unique_ptr<Position> scratch = std::make_unique<Position>();
@@ -44,14 +38,14 @@ void goCommand(Search& main, const std::vector<std::string>& tokens) {
     // quit nor the end of input would be read. Once it has ended, the side to move and
     // everything else the search threads touched are ours to read.
     waitForSearchEnd(main);
-    if (!parseGoLimits(tokens, main.position.side == White, pendingLimits, main.moveOverhead)) {
+    SearchLimits limits;
+    if (!parseGoLimits(tokens, main.position.side == White, limits, main.moveOverhead)) {
         sendLine("Fatal error: invalid parameters for go command");
         return;
     }
     transTable.age.fetch_add(1, Relaxed);
-    startedLimits = pendingLimits;
     main.searchMoveCount = parseSearchMoves(tokens, main.position, main.searchMoves);
-    main.threads.start(pendingLimits, goRequestsPonder(tokens));
+    main.threads.start(limits, goRequestsPonder(tokens));
 }
 
 void positionCommand(Search& main, const std::vector<std::string>& tokens) {
@@ -100,7 +94,7 @@ void stopCommand(Search& main) {
 }
 
 void ponderHitCommand(Search& main) {
-    main.threads.ponderHit(startedLimits);
+    main.threads.ponderHit();
 }
 
 void newGame(Search& main) {

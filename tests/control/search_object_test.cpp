@@ -64,8 +64,8 @@ TEST(SearchObject, ConstructedIdleAndZeroed) {
         ASSERT_EQ(list.count, 0u);
     for (int i = 0; i < PAWN_TABLE_SIZE; ++i)
         ASSERT_EQ(s->position.pawnTable[i].entryKey, 0u);
-    EXPECT_EQ(s->limits.softLimit.load(), 1000u);
-    EXPECT_EQ(s->limits.hardLimit.load(), 1000u);
+    EXPECT_EQ(s->limits.softLimit, 1000u);
+    EXPECT_EQ(s->limits.hardLimit, 1000u);
 }
 
 TEST(SearchObject, ClearOrderingTables) {

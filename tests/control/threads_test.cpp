@@ -178,7 +178,7 @@ TEST(ThreadPool, StopAndPonderhitEndOpenSearches) {
         computeTimeBudget(l);
         s->threads.start(l, ponder);
         waitFor([&] { return s->nodes.load() > 20000 || s->waitingForStop.load(); });
-        if (ponder) s->threads.ponderHit(l);
+        if (ponder) s->threads.ponderHit();
         else s->threads.stop();
         s->threads.waitUntilIdle();
         EXPECT_EQ(s->searchRequest.load(), 0) << ponder;
