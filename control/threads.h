@@ -18,7 +18,7 @@ constexpr int HISTORY_LIMIT = UNDO_CAPACITY - 128 - 8;  // a search reaches 128 
 constexpr int HISTORY_KEEP = 200;
 
 struct ThreadPool {
-    explicit ThreadPool(Search& owner) : owner(owner) {}
+    explicit ThreadPool(Search& main) : owner(main) {}
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;

@@ -186,10 +186,8 @@ TEST(ThreadPool, StopAndPonderhitEndOpenSearches) {
         std::vector<std::string> lines = out.lines();
         ASSERT_FALSE(lines.empty()) << ponder;
         EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << ponder << out.text();
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string& line) { return startsWith(line, "bestmove "); }),
-                  1)
-            << ponder << out.text();
+        auto isAnswer = [](const std::string& line) { return startsWith(line, "bestmove "); };
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), isAnswer), 1) << ponder << out.text();
         // A stop while nothing runs leaves the idle object alone.
         const uint8_t flags = s->flags.load();
         s->threads.stop();
