@@ -230,12 +230,13 @@ void ThreadPool::endWorkerThreads() {
 }
 
 void ThreadPool::endThreads() {
-    endWorkerThreads();
     // The engine never destroys the main object while its search thread exists; should one
     // exist all the same (a test, an embedding program), end it the way workers are ended
-    // rather than leave it running on a dead object.
+    // rather than leave it running on a dead object. It goes first: a search of its own
+    // would still wake and wait for the workers.
     if (ownerThread.joinable()) {
         owner.raiseFlags(StopRequested);
         endThread(owner, ownerThread);
     }
+    endWorkerThreads();
 }
