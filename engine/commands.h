@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "board/types.h"
-
 struct Search;
 
 constexpr const char* EngineVersion = "2.3.1";
