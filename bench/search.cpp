@@ -8,6 +8,7 @@
 #include "control/search.h"
 #include "control/timeman.h"
 #include "engine/startup.h"
+#include "io/lines.h"
 #include "search/transposition.h"
 
 namespace {
@@ -17,7 +18,7 @@ void BM_CheckStop(benchmark::State& state) {
     auto s = std::make_unique<Search>();
     SearchLimits l;
     l.hardLimit = 1u << 30;
-    s->limits.set(l);
+    s->limits = l;
     s->flags.store(LimitedSearch);
     s->searchStart.store(getTickCount());
     s->rootDepth = 2;
@@ -30,27 +31,22 @@ void BM_ThinkToDepth(benchmark::State& state) {
     if (transTable.entryCount == 0) transTable.resize(16, 1);
     auto s = std::make_unique<Search>();
     s->isMain = true;
-    s->setWorkerCount(uint32_t(state.range(1) - 1));
-    searchOutput = nullptr;
+    s->threads.resize(uint32_t(state.range(1) - 1));
+    lineOutput = nullptr;
     const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 8";
     uint64_t nodes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         transTable.clear(1);
-        s->clearOrderingTables();
-        s->position.setFen(fen);
-        for (uint32_t k = 0; k < s->workerCount; ++k) {
-            s->workers[k]->clearOrderingTables();
-            s->workers[k]->position.setFen(fen);
-        }
+        s->threads.clearTables();
+        s->threads.setFen(fen, false);
         SearchLimits l;
         l.depthLimit = uint32_t(state.range(0));
         state.ResumeTiming();
         s->think(l, 1, false);
-        nodes += s->nodes.load();
-        for (uint32_t k = 0; k < s->workerCount; ++k) nodes += s->workers[k]->nodes.load();
+        nodes += s->nodes.load() + s->threads.workerNodes();
     }
-    searchOutput = stdout;
+    lineOutput = stdout;
     state.counters["nps"] = benchmark::Counter(double(nodes), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ThinkToDepth)

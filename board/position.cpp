@@ -1,6 +1,5 @@
 #include "board/position.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -53,13 +52,6 @@ constexpr int kingTarget(Color c, int wing) {
 }
 constexpr int rookTarget(Color c, int wing) {
     return (c == White ? 56 : 0) + (wing == ShortWing ? 5 : 3);
-}
-
-bool reportBadFen(const std::string& text) {
-    std::string line = "Invalid fen " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-    return false;
 }
 
 // Leading decimal integer of a field, clamped to a range no later arithmetic can overflow.
@@ -490,12 +482,38 @@ void Position::trimHistory(int keep) {
     undoCount = keep;
 }
 
+const char* fenErrorText(FenError error) {
+    switch (error) {
+    case FenError::None:
+        return "accepted";
+    case FenError::Empty:
+        return "too short or empty";
+    case FenError::Placement:
+        return "bad piece placement";
+    case FenError::SideToMove:
+        return "bad side to move";
+    case FenError::Castling:
+        return "bad castling field";
+    case FenError::EnPassant:
+        return "bad en-passant square";
+    case FenError::Kings:
+        return "not one king a side";
+    case FenError::PawnOnEdge:
+        return "pawn on the first or last rank";
+    case FenError::Material:
+        return "material no game can reach";
+    case FenError::OpponentInCheck:
+        return "the side not to move is in check";
+    }
+    return "";
+}
+
 void Position::setStart(bool chess960Rules) {
     setFen(StartFen, chess960Rules);
 }
 
-bool Position::setFen(const std::string& text, bool chess960Rules) {
-    if (text.size() < 5) return reportBadFen(text);
+FenResult Position::setFen(const std::string& text, bool chess960Rules) {
+    if (text.size() < 5) return {FenError::Empty};
     clear();
     chess960 = chess960Rules;
 
@@ -514,7 +532,7 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
         fields[fieldCount++] = all.substr(i, j - i);
         i = j;
     }
-    if (fieldCount == 0) return reportBadFen(text);
+    if (fieldCount == 0) return {FenError::Empty};
 
     // Placement, from a8 along each row towards h1.
     int s = 0;
@@ -526,7 +544,7 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
             if (s & 7) s = (s | 7) + 1;
         } else {
             Piece p = pieceFromLetter(ch);
-            if (p == NoPiece || s >= 64) return reportBadFen(text);
+            if (p == NoPiece || s >= 64) return {FenError::Placement};
             addPiece(s, p);
             if (pieceKind(p) == King) king[pieceColor(p)] = Square(s);
             s++;
@@ -539,12 +557,12 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
         else if (fields[1] == "b")
             side = Black;
         else
-            return reportBadFen(text);
+            return {FenError::SideToMove};
     }
 
     if (chess960) {
         const std::string_view field = fieldCount > 2 ? fields[2] : std::string_view();
-        if (!readChess960Castling(*this, field)) return reportBadFen(text);
+        if (!readChess960Castling(*this, field)) return {FenError::Castling};
     } else if (fieldCount > 2) {
         for (char ch : fields[2]) {
             switch (ch) {
@@ -563,7 +581,7 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
                 if (board[4] == BlackKing && board[0] == BlackRook) castling |= BlackLong;
                 break;
             default:
-                return reportBadFen(text);
+                return {FenError::Castling};
             }
         }
     }
@@ -571,7 +589,7 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
     if (fieldCount > 3 && fields[3] != "-") {
         std::string_view f = fields[3];
         if (f.size() < 2 || f[0] < 'a' || f[0] > 'h' || f[1] < '1' || f[1] > '8')
-            return reportBadFen(text);
+            return {FenError::EnPassant};
         ep = Square(8 * ('8' - f[1]) + (f[0] - 'a'));
     }
 
@@ -584,10 +602,10 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
         ply = int32_t(v < 0 ? 0 : v);
     }
 
-    if (pieceCount[WhiteKing] != 1 || pieceCount[BlackKing] != 1) return reportBadFen(text);
-    if (ep != NoSquare && squareRow(ep) != (side == White ? 2 : 5)) return reportBadFen(text);
+    if (pieceCount[WhiteKing] != 1 || pieceCount[BlackKing] != 1) return {FenError::Kings};
+    if (ep != NoSquare && squareRow(ep) != (side == White ? 2 : 5)) return {FenError::EnPassant};
     if ((pieceBB[WhitePawn] | pieceBB[BlackPawn]) & 0xFF000000000000FFULL)
-        return reportBadFen(text);
+        return {FenError::PawnOnEdge};
 
     // Material that no game can reach: pieces beyond the usual set must have come from
     // promotions, one pawn each. This also bounds the number of moves a position can have.
@@ -596,11 +614,11 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
         int promoted = excess(pieceCount[Knight | c], 2) + excess(pieceCount[Bishop | c], 2) +
                        excess(pieceCount[Rook | c], 2) + excess(pieceCount[Queen | c], 1);
         if (popCount(colorBB[c]) > 16 || pawns > 8 || promoted > 8 - pawns)
-            return reportBadFen(text);
+            return {FenError::Material};
     }
 
     // The side that just moved cannot have left its king in check.
-    if (isAttacked(king[side ^ 1], side)) return reportBadFen(text);
+    if (isAttacked(king[side ^ 1], side)) return {FenError::OpponentInCheck};
 
     // An en-passant square is kept only when the pawn that passed over it stands in front of
     // it and the square itself is empty; otherwise the capture would remove a piece that is
@@ -609,7 +627,7 @@ bool Position::setFen(const std::string& text, bool chess960Rules) {
         int pawnAt = side == White ? ep + 8 : ep - 8;
         if (board[ep] != NoPiece || board[pawnAt] != (Pawn | (side ^ 1))) ep = NoSquare;
     }
-    return true;
+    return {FenError::None};
 }
 
 __attribute__((flatten)) uint64_t countLegalMoves(Position& pos, const MoveList& list) {

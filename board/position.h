@@ -43,6 +43,31 @@ struct PawnTableRelease {
     void operator()(PawnEntry* table) const;
 };
 
+// What setFen found wrong with a text. A rejected text leaves the position unusable until
+// the next accepted one; the caller decides how to report it.
+enum class FenError : uint8_t {
+    None,
+    Empty,           // shorter than five characters, or no fields at all
+    Placement,       // unknown piece letter, or a piece beyond h1
+    SideToMove,      // neither "w" nor "b"
+    Castling,        // a letter the castling field cannot hold, or a right without its pieces
+    EnPassant,       // not a square, or on a rank the last move cannot have passed over
+    Kings,           // not exactly one king of each colour
+    PawnOnEdge,      // a pawn on the first or last rank
+    Material,        // more pieces or promotions than a game can produce
+    OpponentInCheck, // the side that just moved has left its king in check
+};
+
+// A few words naming the fault, for tools and messages ("bad castling field").
+const char* fenErrorText(FenError error);
+
+// The answer of setFen: true when the text was accepted, else the reason.
+struct FenResult {
+    FenError error;
+    explicit operator bool() const { return error == FenError::None; }
+    const char* reason() const { return fenErrorText(error); }
+};
+
 struct Position {
     Bitboard pieceBB[14];
     Bitboard colorBB[2];
@@ -73,8 +98,9 @@ struct Position {
 
     void clear();
     // With chess960 the castling field may name rook files (Shredder or X-FEN form) and
-    // castling moves are the king taking its own rook.
-    bool setFen(const std::string& text, bool chess960 = false);
+    // castling moves are the king taking its own rook. Prints nothing: the caller reports a
+    // rejected text.
+    FenResult setFen(const std::string& text, bool chess960 = false);
     void setStart(bool chess960 = false);
 
     void addPiece(int s, Piece p);

@@ -1,6 +1,7 @@
-// Search limits from the go command and the clock budget derived from them.
+// Search limits from the go command and the clock budget derived from them. A search object
+// holds one such record, written only while its thread is idle; a ponderhit changes the
+// search's mode (control/search.h), not the record.
 #pragma once
-#include <atomic>
 #include <cstdint>
 
 struct SearchLimits {
@@ -20,21 +21,3 @@ void computeTimeBudget(SearchLimits& limits);
 
 // A 32-bit millisecond tick from a steady clock; differences are taken modulo 2^32.
 uint32_t getTickCount();
-
-// The limits in force on a search object. The command loop rewrites them at ponderhit while
-// the search reads them, so every field is a whole atomic value (relaxed order suffices).
-struct SharedLimits {
-    std::atomic<uint32_t> softLimit{1000};
-    std::atomic<uint32_t> hardLimit{1000};
-    std::atomic<bool> infinite{false};
-    std::atomic<uint32_t> moveTime{0};
-    std::atomic<uint32_t> increment{0};
-    std::atomic<uint32_t> movesToGo{0};
-    std::atomic<uint32_t> depthLimit{0};
-    std::atomic<uint32_t> nodeLimit{0};
-    std::atomic<uint32_t> myTime{0};
-    std::atomic<uint32_t> oppTime{0};
-
-    void set(const SearchLimits& l);
-    SearchLimits get() const;
-};

@@ -1,19 +1,11 @@
-// Search output. Every line is built whole and written with one call, then flushed, so lines
-// of the two writing threads (command loop and main search) never interleave within a line.
+// Search output. Every line is built whole and then sent with sendLine, so that lines of the
+// two writing threads (command loop and main search) never interleave within a line.
 #include "control/output.h"
 
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "control/search.h"
-
-FILE* searchOutput = stdout;
-
-void writeLine(const std::string& text) {
-    if (!searchOutput) return;
-    std::string line = text + "\n";
-    std::fwrite(line.data(), 1, line.size(), searchOutput);
-    std::fflush(searchOutput);
-}
+#include "io/lines.h"
 
 std::string scoreText(int score) {
     constexpr int MateBound = MateValue - MAX_PLY;  // 32639: mate within the ply limit
@@ -44,7 +36,7 @@ std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvL
 
 void printInfo(int depth, int selDepth, int score, const Move* pv, int pvLength, Move bestMove,
                uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed, int multiPv) {
-    writeLine(infoLine(depth, selDepth, score, pv, pvLength, bestMove, nodes, tbHits, nps, elapsed,
+    sendLine(infoLine(depth, selDepth, score, pv, pvLength, bestMove, nodes, tbHits, nps, elapsed,
                        multiPv));
 }
 
@@ -70,7 +62,7 @@ std::string bestMoveLine(Position& pos, Move best, Move ponder) {
 }
 
 void printBestMove(Position& pos, Move best, Move ponder) {
-    writeLine(bestMoveLine(pos, best, ponder));
+    sendLine(bestMoveLine(pos, best, ponder));
 }
 
 GameResult gameResult(Position& pos, Move& bestMove) {
@@ -99,5 +91,5 @@ GameResult gameResult(Position& pos, Move& bestMove) {
 }
 
 void printResult(const char* result, const char* comment) {
-    writeLine(std::string(result) + " " + comment + "\n");
+    sendLine(std::string(result) + " " + comment + "\n");
 }

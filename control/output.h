@@ -2,17 +2,9 @@
 // and the test whether the root position needs a search at all.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "board/position.h"
-
-// Where search output goes; stdout by default, nullptr silences it (drelva-util bench).
-// Change it only while no search runs.
-extern FILE* searchOutput;
-
-// Writes one whole line (a line feed is added) and flushes it.
-void writeLine(const std::string& text);
 
 // "score cp N" or "score mate [-]N" for a score from the side to move's view.
 std::string scoreText(int score);

@@ -33,21 +33,8 @@ Search::Search() : attackMaps(std::make_unique<AttackMaps>()) {
 }
 
 Search::~Search() {
-    stopWorkers();
-    // The engine destroys the main object only before its search thread exists; should one
-    // exist all the same (a test, an embedding program), end it the way workers are ended
-    // rather than leave it running on a dead object.
-    if (searchThread.joinable()) {
-        exitRequest.store(true, std::memory_order_relaxed);
-        raiseFlags(StopRequested);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            searchRequest.store(1, std::memory_order_relaxed);
-        }
-        wakeCondition.notify_one();
-        searchThread.join();
-    }
-    // The worker objects, their thread handles and attackMaps go with the members.
+    // Every thread that searches this object or its workers ends before the members go.
+    threads.endThreads();
 }
 
 void Search::clearOrderingTables() {

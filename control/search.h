@@ -11,6 +11,7 @@
 
 #include "board/position.h"
 #include "control/limits.h"
+#include "control/threads.h"
 #include "eval/evaluate.h"
 
 constexpr int MAX_PLY = 128;
@@ -50,16 +51,12 @@ struct Search {
     int32_t counterMoveHistory[14][64][14][64];
     int32_t followUpHistory[14][64][14][64];
     int32_t reductionTable[64][64];
-    SharedLimits limits;
-    SearchLimits requestedLimits;
-    std::thread searchThread;
+    SearchLimits limits;
     std::mutex mutex;
     std::unique_ptr<AttackMaps> attackMaps;
     bool isMain = false;
     Position position;
-    uint32_t workerCount = 0;
-    std::unique_ptr<std::thread[]> workerThreads;
-    std::unique_ptr<std::unique_ptr<Search>[]> workers;
+    ThreadPool threads{*this}; // on the main object: its own thread and the workers
     std::condition_variable wakeCondition;
     std::atomic<int32_t> searchRequest{0};
     Move bestMove = 0;
@@ -100,6 +97,11 @@ struct Search {
         return (flags.load(std::memory_order_relaxed) & StopBits) != 0 && !holdStops;
     }
     void raiseFlags(uint8_t bits) { flags.fetch_or(bits, std::memory_order_relaxed); }
+    // Whether no limit but a stop ends the search: an infinite go, a ponder search until its
+    // ponderhit, and every worker.
+    bool openEnded() const {
+        return limits.infinite || (flags.load(std::memory_order_relaxed) & InfiniteSearch);
+    }
 
     // Search core
     int alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, bool allowPruning,
@@ -120,13 +122,8 @@ struct Search {
     bool checkStop();
     void think(const SearchLimits& given, int startDepth, bool ponder);
     void waitForStop();
-    // False, with the workers left as they were, when the memory or the threads for n
-    // workers cannot be had.
-    bool setWorkerCount(uint32_t n);
-    void stopWorkers();
     void clearOrderingTables(); // ucinewgame: killers, histories, stacks, pvLength
 };
 
 int staticExchange(const Position& pos, int square, Color side, int value, int target,
                    Bitboard occupancy);
-void threadLoop(Search* search);

@@ -33,31 +33,6 @@ int allowedRootMoves(Search& search) {
     return count;
 }
 
-// Hands the main thread's search to every worker. Locking waits while a worker still runs
-// an earlier search.
-void wakeWorkers(Search& main, const SearchLimits& given) {
-    for (uint32_t k = 0; k < main.workerCount; ++k) {
-        Search& worker = *main.workers[k];
-        {
-            std::lock_guard<std::mutex> lock(worker.mutex);
-            worker.nodes.store(0, Relaxed);
-            worker.selDepth = 0;
-            worker.tbHits.store(0, Relaxed);
-            worker.limits.set(given);
-            worker.skillLevel.store(main.skillLevel.load(Relaxed), Relaxed);
-            worker.searchStart.store(main.searchStart.load(Relaxed), Relaxed);
-            worker.flags.store(main.flags.load());
-            worker.abortSearch.store(false, Relaxed);
-            worker.searchRequest.store(1, Relaxed);
-            worker.threadIndex = int32_t(k + 1);
-            worker.searchMoveCount = main.searchMoveCount;
-            std::copy(main.searchMoves, main.searchMoves + main.searchMoveCount,
-                      worker.searchMoves);
-        }
-        worker.wakeCondition.notify_one();
-    }
-}
-
 } // namespace
 
 int tablebaseRootScore(int dtz, int fifty) {
@@ -117,8 +92,8 @@ void Search::waitForStop() {
 
 void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     searchStart.store(getTickCount(), Relaxed);
-    limits.set(given);
-    requestedLimits = given;
+    // The thread loop passes the object's own record, which the command loop wrote.
+    if (&given != &limits) limits = given;
     selDepth = 0;
     nodes.store(0, Relaxed);
     tbHits.store(0, Relaxed);
@@ -129,18 +104,12 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     rootExcludedCount = 0;
     rootFilter = searchMoveCount > 0;
 
-    if (isMain) {
-        if (ponder) {
-            limits.infinite.store(true, Relaxed);
-            limits.depthLimit.store(0, Relaxed);
-            limits.nodeLimit.store(0, Relaxed);
-        }
-        flags.store(limits.infinite.load(Relaxed) ? InfiniteSearch : LimitedSearch);
-    } else {
-        limits.infinite.store(true, Relaxed);
-        limits.depthLimit.store(0, Relaxed);
-        limits.nodeLimit.store(0, Relaxed);
-    }
+    // A ponder search runs open-ended (InfiniteSearch) with the go's limits kept, until a
+    // ponderhit makes it limited by them. A worker runs until the main thread stops it.
+    if (isMain)
+        flags.store(limits.infinite || ponder ? InfiniteSearch : LimitedSearch);
+    else
+        limits.infinite = true;
     std::memset(pv, 0, sizeof pv);
 
     // A position without both kings (a rejected FEN) is never searched.
@@ -211,7 +180,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     bool workersAwake = false;
     while (depth < maxDepth) {
         if (isMain && !workersAwake && depth > startDepth) {
-            wakeWorkers(*this, given);
+            threads.startWorkers(given);
             workersAwake = true;
         }
         rootDepth = isMain ? depth : workerRootDepth(threadIndex, depth);
@@ -243,12 +212,11 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             previousScores[line] = score;
 
             if (isMain) {
-                uint64_t totalNodes = nodes.load(Relaxed);
-                uint64_t totalHits = tbHits.load(Relaxed);
-                for (uint32_t k = 0; workersAwake && k < workerCount; ++k) {
-                    totalNodes += workers[k]->nodes.load(Relaxed);
-                    totalHits += workers[k]->tbHits.load(Relaxed);
-                }
+                // Until they are woken the workers' counters still hold their last search.
+                const uint64_t totalNodes =
+                    nodes.load(Relaxed) + (workersAwake ? threads.workerNodes() : 0);
+                const uint64_t totalHits =
+                    tbHits.load(Relaxed) + (workersAwake ? threads.workerTbHits() : 0);
                 printInfo(rootDepth, selDepth, score, pv[0], pvLength[0],
                           line == 0 ? bestMove : lineMove, totalNodes, totalHits, nps,
                           getTickCount() - searchStart.load(Relaxed), multiPV > 1 ? line + 1 : 0);
@@ -279,13 +247,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
 
     // Stop the helpers and let every one of them leave its search before answering, so that
     // the next go finds them all asleep.
-    for (uint32_t k = 0; k < workerCount; ++k) {
-        workers[k]->abortSearch.store(true, Relaxed);
-        workers[k]->raiseFlags(StopByLimit);
-    }
-    for (uint32_t k = 0; k < workerCount; ++k)
-        while (workers[k]->searchRequest.load(Relaxed) != 0)
-            std::this_thread::yield();
+    threads.stopWorkers();
+    threads.waitForWorkers();
 
     waitForStop();
     printBestMove(position, bestMove, ponderMove);

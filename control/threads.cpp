@@ -1,4 +1,8 @@
-// The thread loop every search thread runs, and the main object's worker pool.
+// The thread loop every search thread runs, and the main object's thread pool.
+#include "control/threads.h"
+
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -6,6 +10,8 @@
 #include "control/search.h"
 
 namespace {
+
+constexpr auto Relaxed = std::memory_order_relaxed;
 
 // Gives a new worker the main object's game: the placement, the game state and the undo
 // records (so repetitions of the game are seen), but not the pawn table, which stays the
@@ -38,10 +44,10 @@ void copyGame(Position& to, const Position& from) {
 // Ends the thread loop of an object: waits for its search (the thread holds the mutex for a
 // whole search), wakes it with the exit request and joins it.
 void endThread(Search& object, std::thread& thread) {
-    object.exitRequest.store(true, std::memory_order_relaxed);
+    object.exitRequest.store(true, Relaxed);
     {
         std::lock_guard<std::mutex> lock(object.mutex);
-        object.searchRequest.store(1, std::memory_order_relaxed);
+        object.searchRequest.store(1, Relaxed);
     }
     object.wakeCondition.notify_one();
     thread.join();
@@ -50,21 +56,155 @@ void endThread(Search& object, std::thread& thread) {
 }  // namespace
 
 void threadLoop(Search* search) {
-    constexpr auto r = std::memory_order_relaxed;
     for (;;) {
-        if (search->exitRequest.load(r)) return;
+        if (search->exitRequest.load(Relaxed)) return;
         std::unique_lock<std::mutex> lock(search->mutex);
-        search->wakeCondition.wait(lock, [search] { return search->searchRequest.load(r) > 0; });
-        if (search->exitRequest.load(r)) return;
-        int32_t startDepth = search->searchRequest.load(r);
+        search->wakeCondition.wait(lock,
+                                   [search] { return search->searchRequest.load(Relaxed) > 0; });
+        if (search->exitRequest.load(Relaxed)) return;
+        int32_t startDepth = search->searchRequest.load(Relaxed);
         search->rootDepth = startDepth;
-        SearchLimits given = search->limits.get();
-        search->think(given, startDepth, search->ponderRequest);
-        search->searchRequest.store(0, r);
+        search->think(search->limits, startDepth, search->ponderRequest);
+        search->searchRequest.store(0, Relaxed);
     }
 }
 
-bool Search::setWorkerCount(uint32_t n) {
+ThreadPool::~ThreadPool() {
+    endThreads();
+}
+
+void ThreadPool::start(const SearchLimits& limits, bool ponder) {
+    {
+        std::lock_guard<std::mutex> lock(owner.mutex);
+        owner.isMain = true;
+        owner.limits = limits;
+        owner.searchRequest.store(1, Relaxed);
+        owner.ponderRequest = ponder;
+        owner.flags.store(0);  // the search marks its start by setting its mode bit
+    }
+    owner.wakeCondition.notify_one();
+    // The command loop has started the thread already; a search object driven without it
+    // (the tests, the fuzz targets) gets its thread here.
+    if (!ownerThread.joinable()) ownerThread = std::thread(threadLoop, &owner);
+
+    // Do not return before the search has begun: a stop or ponderhit that came before its
+    // start would be overwritten by it and lost.
+    const uint32_t begin = getTickCount();
+    while (owner.flags.load() == 0 && getTickCount() - begin < 2000)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+bool ThreadPool::startOwnerThread() {
+    if (ownerThread.joinable()) return true;
+    try {
+        ownerThread = std::thread(threadLoop, &owner);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void ThreadPool::stop() {
+    if (owner.searchRequest.load() == 0) return;
+    stopWorkers();
+    owner.raiseFlags(StopRequested);
+}
+
+void ThreadPool::waitUntilIdle() {
+    // The main thread releases its mutex when its search is over, and its search ends only
+    // after the workers'. Taking the mutexes in turn orders everything those searches did
+    // before what the caller is about to change.
+    { std::lock_guard<std::mutex> lock(owner.mutex); }
+    waitForWorkers();
+}
+
+void ThreadPool::stopWorkers() {
+    for (uint32_t k = 0; k < workerCount; ++k) {
+        workers[k]->abortSearch.store(true, Relaxed);
+        workers[k]->raiseFlags(StopByLimit);
+    }
+}
+
+void ThreadPool::waitForWorkers() {
+    // A worker that has been woken but has not yet taken its mutex is not idle: wait for its
+    // search to end before taking the mutex.
+    for (uint32_t k = 0; k < workerCount; ++k) {
+        while (workers[k]->searchRequest.load(Relaxed) != 0)
+            std::this_thread::yield();
+        std::lock_guard<std::mutex> lock(workers[k]->mutex);
+    }
+}
+
+void ThreadPool::startWorkers(const SearchLimits& limits) {
+    // Locking waits while a worker still runs an earlier search.
+    for (uint32_t k = 0; k < workerCount; ++k) {
+        Search& w = *workers[k];
+        {
+            std::lock_guard<std::mutex> lock(w.mutex);
+            w.nodes.store(0, Relaxed);
+            w.selDepth = 0;
+            w.tbHits.store(0, Relaxed);
+            w.limits = limits;
+            w.skillLevel.store(owner.skillLevel.load(Relaxed), Relaxed);
+            w.searchStart.store(owner.searchStart.load(Relaxed), Relaxed);
+            w.flags.store(owner.flags.load());
+            w.abortSearch.store(false, Relaxed);
+            w.searchRequest.store(1, Relaxed);
+            w.threadIndex = int32_t(k + 1);
+            w.searchMoveCount = owner.searchMoveCount;
+            std::copy(owner.searchMoves, owner.searchMoves + owner.searchMoveCount, w.searchMoves);
+        }
+        w.wakeCondition.notify_one();
+    }
+}
+
+uint64_t ThreadPool::workerNodes() const {
+    uint64_t sum = 0;
+    for (uint32_t k = 0; k < workerCount; ++k) sum += workers[k]->nodes.load(Relaxed);
+    return sum;
+}
+
+uint64_t ThreadPool::workerTbHits() const {
+    uint64_t sum = 0;
+    for (uint32_t k = 0; k < workerCount; ++k) sum += workers[k]->tbHits.load(Relaxed);
+    return sum;
+}
+
+void ThreadPool::clearTables() {
+    owner.clearOrderingTables();
+    for (uint32_t k = 0; k < workerCount; ++k) workers[k]->clearOrderingTables();
+}
+
+void ThreadPool::ponderHit() {
+    owner.searchStart.store(getTickCount(), Relaxed);
+    owner.flags.store(owner.limits.infinite ? InfiniteSearch : LimitedSearch);
+    // A ponder search that has already finished waits for this; let it answer now.
+    if (owner.waitingForStop.load()) owner.raiseFlags(StopRequested);
+}
+
+FenResult ThreadPool::setFen(const std::string& fen, bool chess960) {
+    for (uint32_t k = 0; k < workerCount; ++k) workers[k]->position.setFen(fen, chess960);
+    return owner.position.setFen(fen, chess960);
+}
+
+void ThreadPool::setStart(bool chess960) {
+    for (uint32_t k = 0; k < workerCount; ++k) workers[k]->position.setStart(chess960);
+    owner.position.setStart(chess960);
+}
+
+void ThreadPool::playMove(Move move) {
+    // A very long game would run the undo stack out of room; only the recent records can
+    // matter for repetitions (a capture or pawn move every 100 plies at the latest).
+    for (uint32_t k = 0; k < workerCount; ++k) {
+        Position& pos = workers[k]->position;
+        if (pos.undoCount >= HISTORY_LIMIT) pos.trimHistory(HISTORY_KEEP);
+        pos.makeMove(move);
+    }
+    if (owner.position.undoCount >= HISTORY_LIMIT) owner.position.trimHistory(HISTORY_KEEP);
+    owner.position.makeMove(move);
+}
+
+bool ThreadPool::resize(uint32_t n) {
     if (n == workerCount) return true;
     // The new workers are made and started before the old ones go, so that a request the
     // system cannot meet (memory for the objects, or threads) leaves the old ones as they
@@ -79,7 +219,7 @@ bool Search::setWorkerCount(uint32_t n) {
         threads = std::make_unique<std::thread[]>(n);
         for (uint32_t k = 0; k < n; ++k) {
             fresh[k] = std::make_unique<Search>();
-            copyGame(fresh[k]->position, position);
+            copyGame(fresh[k]->position, owner.position);
         }
         for (; started < n; ++started)
             threads[started] = std::thread(threadLoop, fresh[started].get());
@@ -90,14 +230,26 @@ bool Search::setWorkerCount(uint32_t n) {
         for (uint32_t k = 0; k < started; ++k) endThread(*fresh[k], threads[k]);
         return false;
     }
-    stopWorkers();
+    endWorkerThreads();
     workerCount = n;
     workerThreads = std::move(threads);
     workers = std::move(fresh);
     return true;
 }
 
-void Search::stopWorkers() {
+void ThreadPool::endWorkerThreads() {
     for (uint32_t k = 0; k < workerCount; ++k)
         if (workerThreads && workerThreads[k].joinable()) endThread(*workers[k], workerThreads[k]);
+}
+
+void ThreadPool::endThreads() {
+    // The engine never destroys the main object while its search thread exists; should one
+    // exist all the same (a test, an embedding program), end it the way workers are ended
+    // rather than leave it running on a dead object. It goes first: a search of its own
+    // would still wake and wait for the workers.
+    if (ownerThread.joinable()) {
+        owner.raiseFlags(StopRequested);
+        endThread(owner, ownerThread);
+    }
+    endWorkerThreads();
 }

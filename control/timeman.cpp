@@ -12,36 +12,6 @@ uint32_t getTickCount() {
     return uint32_t(uint64_t(ms));  // wraps modulo 2^32; callers subtract in 32 bits
 }
 
-void SharedLimits::set(const SearchLimits& l) {
-    constexpr auto r = std::memory_order_relaxed;
-    softLimit.store(l.softLimit, r);
-    hardLimit.store(l.hardLimit, r);
-    infinite.store(l.infinite, r);
-    moveTime.store(l.moveTime, r);
-    increment.store(l.increment, r);
-    movesToGo.store(l.movesToGo, r);
-    depthLimit.store(l.depthLimit, r);
-    nodeLimit.store(l.nodeLimit, r);
-    myTime.store(l.myTime, r);
-    oppTime.store(l.oppTime, r);
-}
-
-SearchLimits SharedLimits::get() const {
-    constexpr auto r = std::memory_order_relaxed;
-    SearchLimits l;
-    l.softLimit = softLimit.load(r);
-    l.hardLimit = hardLimit.load(r);
-    l.infinite = infinite.load(r);
-    l.moveTime = moveTime.load(r);
-    l.increment = increment.load(r);
-    l.movesToGo = movesToGo.load(r);
-    l.depthLimit = depthLimit.load(r);
-    l.nodeLimit = nodeLimit.load(r);
-    l.myTime = myTime.load(r);
-    l.oppTime = oppTime.load(r);
-    return l;
-}
-
 void computeTimeBudget(SearchLimits& limits) {
     if (limits.moveTime != 0) {
         limits.hardLimit = limits.softLimit = limits.moveTime;
@@ -93,9 +63,9 @@ bool Search::checkStop() {
         holdStops = false;
         return true;
     }
-    bool infinite = limits.infinite.load(r);
-    uint32_t depthLimit = limits.depthLimit.load(r);
-    uint32_t nodeLimit = limits.nodeLimit.load(r);
+    const bool infinite = openEnded();
+    const uint32_t depthLimit = limits.depthLimit;
+    const uint32_t nodeLimit = limits.nodeLimit;
     if (!infinite && depthLimit == 0 && nodeLimit != 0) {
         // A node-limited search never reads the clock.
         if (nodes.load(r) >= nodeLimit) raiseFlags(StopByLimit);
@@ -108,19 +78,19 @@ bool Search::checkStop() {
     // The clock never interrupts the first iteration: it is tiny, and finishing it means the
     // answer is a searched move even with a budget of 0 ms.
     if ((flags.load(r) & LimitedSearch) && !infinite && depthLimit == 0 && nodeLimit == 0 &&
-        rootDepth > 1 && elapsed >= limits.hardLimit.load(r))
+        rootDepth > 1 && elapsed >= limits.hardLimit)
         raiseFlags(StopByLimit);
     return stopping();
 }
 
 bool iterationLimitReached(Search& search) {
     constexpr auto r = std::memory_order_relaxed;
-    const SharedLimits& limits = search.limits;
-    if (limits.infinite.load(r)) return false;
+    const SearchLimits& limits = search.limits;
+    if (search.openEnded()) return false;
     uint32_t elapsed = getTickCount() - search.searchStart.load(r);
-    uint32_t depthLimit = limits.depthLimit.load(r);
+    uint32_t depthLimit = limits.depthLimit;
     bool stop = false;
-    if (depthLimit == 0 && limits.nodeLimit.load(r) == 0 && elapsed >= limits.softLimit.load(r))
+    if (depthLimit == 0 && limits.nodeLimit == 0 && elapsed >= limits.softLimit)
         stop = true;
     else if (depthLimit != 0 && uint32_t(search.rootDepth) >= depthLimit)
         stop = true;

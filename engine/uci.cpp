@@ -5,6 +5,8 @@
 
 #include "control/search.h"
 #include "engine/commands.h"
+#include "engine/parsing.h"
+#include "io/lines.h"
 #include "search/transposition.h"
 #include "tablebase/tablebase.h"
 
@@ -48,7 +50,7 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
     if (tokens.size() >= 4 && tokens[1] == "name" && tokens[2] == "Clear" && tokens[3] == "Hash" &&
         (tokens.size() == 4 || tokens[4] == "value")) {
         waitForSearchEnd(main);
-        transTable.clear(int(main.workerCount) + 1);
+        transTable.clear(int(main.threads.threadCount()));
         return;
     }
     if (tokens.size() < 5 || (tokens[1] != "name" && tokens[3] != "value")) {
@@ -75,17 +77,17 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
 
     if (name == "Hash") {
         // Megabytes fit a 32-bit value, so the byte count cannot overflow.
-        if (!transTable.resize(int64_t(number), int(main.workerCount) + 1)) {
+        if (!transTable.resize(int64_t(number), int(main.threads.threadCount()))) {
             sendLine("Fatal error: unable to allocate memory for transposition table");
             endProcess(1);
         }
     } else if (name == "Threads") {
         if (number < 1 || number > 1024)
             sendLine("Unable set threads value. Make sure number is correct");
-        else if (!main.setWorkerCount(uint32_t(number - 1)))
+        else if (!main.threads.resize(uint32_t(number - 1)))
             sendLine("Unable to start " + std::to_string(number) +
                      " threads: out of memory or threads; Threads stays " +
-                     std::to_string(main.workerCount + 1));
+                     std::to_string(main.threads.threadCount()));
     } else if (name == "Skill Level") {
         if (number > 20)
             sendLine("Unable set level value. Make sure number is correct");

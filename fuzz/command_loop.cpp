@@ -23,7 +23,9 @@
 #include "control/search.h"
 #include "control/timeman.h"
 #include "engine/commands.h"
+#include "engine/parsing.h"
 #include "engine/startup.h"
+#include "io/lines.h"
 #include "search/transposition.h"
 
 namespace {
@@ -251,8 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Back to idle: the last search is ended, and every one of them has answered once.
     beginCommand("(end of input: waiting for the search to end)");
     waitForSearchEnd(*main);
-    for (uint32_t k = 0; k < main->workerCount; ++k)
-        if (main->workers[k]->searchRequest.load() != 0) fail("a worker is still searching");
+    for (uint32_t k = 0; k < main->threads.workerCount; ++k)
+        if (main->threads.worker(k).searchRequest.load() != 0) fail("a worker is still searching");
     sendLine("sync " + std::to_string(++syncCount));
     while (syncSeen.load() != syncCount) std::this_thread::yield();
     endCommand();

@@ -14,11 +14,11 @@ namespace {
 
 Search* setUp() {
     initGlobalTables();
-    // setFen reports every rejected FEN; the reports are not what is under test.
+    // The position command reports every rejected FEN; the reports are not what is under test.
     if (!std::freopen("/dev/null", "w", stdout)) return nullptr;
     static std::unique_ptr<Search> main = std::make_unique<Search>();
     main->position.setStart();
-    main->setWorkerCount(1);
+    main->threads.resize(1);
     return main.get();
 }
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     executeLine(*main, line.substr(0, line.find('\n')));
 
     const Position& pos = main->position;
-    const Position& worker = main->workers[0]->position;
+    const Position& worker = main->threads.worker(0).position;
     check(pos.king[White] < 64 && pos.king[Black] < 64);
     check(pos.undoCount >= 0 && pos.undoCount <= HISTORY_LIMIT);
     check(worker.key() == pos.key());

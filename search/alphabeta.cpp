@@ -178,7 +178,7 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
     const bool improving = !inCheck && ply >= 2 && staticEval > evalStack[ply - 2];
     killers[ply + 1][0] = killers[ply + 1][1] = NoMove;
     int bestScore = ply - MateValue;
-    Move bestMove = ttMove;
+    Move nodeBest = ttMove; // this node's; the member bestMove is the root's answer
     Bound bound = BoundUpper;
     int legalCount = 0;
     int quietCount = 0;
@@ -277,7 +277,7 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
             bestScore = s;
             if (s > alpha) {
                 alpha = s;
-                bestMove = m;
+                nodeBest = m;
                 bound = BoundExact;
                 updatePv(ply, m);
                 if (s >= beta) {
@@ -297,6 +297,6 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
         result = pos.fifty >= 100 ? 0 : bestScore;
 
     // A root searched over some of its moves only says nothing certain about the position.
-    if (ply != 0 || !rootFilter) transTable.store(pos.key(), bestMove, result, depth, bound, ply);
+    if (ply != 0 || !rootFilter) transTable.store(pos.key(), nodeBest, result, depth, bound, ply);
     return result;
 }

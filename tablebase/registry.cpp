@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "board/bitops.h"
+#include "io/lines.h"
 
 int tbMaxPieces = 0;
 
@@ -254,8 +255,6 @@ bool initTablebases(const std::string& path) {
     }
 
     registerAllNames();
-    std::string line = "Found " + std::to_string(pieceEntryCount + pawnEntryCount) + " tablebases.\n";
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
+    sendLine("Found " + std::to_string(pieceEntryCount + pawnEntryCount) + " tablebases.");
     return true;
 }

@@ -10,6 +10,7 @@
 #include "control/limits.h"
 #include "control/output.h"
 #include "control/search.h"
+#include "io/lines.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
 
@@ -84,20 +85,18 @@ int benchCommand(int argc, char** argv) {
     auto search = std::make_unique<Search>();
     search->isMain = true;
     search->probeDepth = 1;
-    search->setWorkerCount(uint32_t(threads - 1));
+    search->threads.resize(uint32_t(threads - 1));
 
     // The driver's info and bestmove lines would drown the summary.
-    FILE* savedOutput = searchOutput;
-    searchOutput = nullptr;
+    FILE* savedOutput = lineOutput;
+    lineOutput = nullptr;
 
     uint64_t totalNodes = 0;
     uint32_t start = getTickCount();
     for (const char* fen : BenchPositions) {
-        for (uint32_t k = 0; k < search->workerCount; ++k)
-            search->workers[k]->position.setFen(fen);
-        if (!search->position.setFen(fen)) {
-            searchOutput = savedOutput;
-            std::fprintf(stderr, "drelva-util bench: bad position %s\n", fen);
+        if (const FenResult read = search->threads.setFen(fen, false); !read) {
+            lineOutput = savedOutput;
+            std::fprintf(stderr, "drelva-util bench: bad position %s (%s)\n", fen, read.reason());
             return 1;
         }
         // Every position must make the driver search: no finished game, no forced move.
@@ -106,7 +105,7 @@ int benchCommand(int argc, char** argv) {
         Position& pos = search->position;
         if (result.finished || result.legalMoves < 2 ||
             pos.isAttacked(pos.king[pos.side ^ 1], pos.side)) {
-            searchOutput = savedOutput;
+            lineOutput = savedOutput;
             std::fprintf(stderr, "drelva-util bench: position needs no search: %s\n", fen);
             return 1;
         }
@@ -115,20 +114,16 @@ int benchCommand(int argc, char** argv) {
         computeTimeBudget(limits);
         transTable.age.fetch_add(1, std::memory_order_relaxed);
         search->think(limits, 1, false);
-        totalNodes += search->nodes.load(std::memory_order_relaxed);
-        for (uint32_t k = 0; k < search->workerCount; ++k)
-            totalNodes += search->workers[k]->nodes.load(std::memory_order_relaxed);
+        totalNodes += search->nodes.load(std::memory_order_relaxed) + search->threads.workerNodes();
     }
     uint32_t elapsed = getTickCount() - start;
-    searchOutput = savedOutput;
+    lineOutput = savedOutput;
 
     uint64_t nps = totalNodes * 1000 / (elapsed ? elapsed : 1);
-    std::string text =
-        "Positions: " + std::to_string(sizeof BenchPositions / sizeof *BenchPositions) +
-        ", depth " + std::to_string(depth) + ", threads " + std::to_string(threads) + ", time " +
-        std::to_string(elapsed) + " ms\n" + "Nodes searched: " + std::to_string(totalNodes) + "\n" +
-        "Nodes/second: " + std::to_string(nps) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    sendLine("Positions: " + std::to_string(sizeof BenchPositions / sizeof *BenchPositions) +
+             ", depth " + std::to_string(depth) + ", threads " + std::to_string(threads) +
+             ", time " + std::to_string(elapsed) + " ms");
+    sendLine("Nodes searched: " + std::to_string(totalNodes));
+    sendLine("Nodes/second: " + std::to_string(nps));
     return 0;
 }

@@ -1,10 +1,10 @@
 // drelva-util divide: the leaf count below each root move, then the total.
-#include <cstdio>
 #include <string>
 
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/perft.h"
+#include "io/lines.h"
 #include "tools/commands.h"
 #include "tools/perft_args.h"
 
@@ -23,10 +23,8 @@ int divideCommand(int argc, char** argv) {
         uint64_t n = perft(pos, depth - 1);
         pos.unmakeMove();
         total += n;
-        std::string line = moveToUci(list[i]) + ": " + std::to_string(n) + "\n";
-        std::fputs(line.c_str(), stdout);
+        sendLine(moveToUci(list[i]) + ": " + std::to_string(n));
     }
-    std::printf("total: %llu\n", (unsigned long long)total);
-    std::fflush(stdout);
+    sendLine("total: " + std::to_string(total));
     return 0;
 }

@@ -4,14 +4,10 @@
 #include <string>
 
 #include "eval/evaluate.h"
+#include "io/lines.h"
 #include "tools/commands.h"
 
 namespace {
-
-void printLine(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
 
 std::string pairLine(const char* label, ScorePair value) {
     char text[96];
@@ -31,7 +27,10 @@ int evalCommand(int argc, char** argv) {
     }
 
     auto pos = std::make_unique<Position>();
-    if (!pos->setFen(fen)) return 1;  // setFen has reported the bad text
+    if (const FenResult read = pos->setFen(fen); !read) {
+        std::fprintf(stderr, "Invalid fen %s (%s)\n", fen.c_str(), read.reason());
+        return 1;
+    }
 
     AttackMaps maps;
     EvalTrace trace;
@@ -39,13 +38,13 @@ int evalCommand(int argc, char** argv) {
 
     char header[96];
     std::snprintf(header, sizeof header, "%-16s %7s %7s", "step", "middle", "end");
-    printLine(header);
+    sendLine(header);
     for (int step = 0; step < EvalStepCount; ++step)
-        printLine(pairLine(EvalStepNames[step], trace.step[step]));
-    printLine(pairLine("total", trace.total));
+        sendLine(pairLine(EvalStepNames[step], trace.step[step]));
+    sendLine(pairLine("total", trace.total));
     char phase[96];
     std::snprintf(phase, sizeof phase, "%-16s %7d", "phase", trace.phase);
-    printLine(phase);
-    printLine(std::to_string(score));
+    sendLine(phase);
+    sendLine(std::to_string(score));
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "board/perft.h"
 #include "board/position.h"
+#include "io/lines.h"
 #include "tools/commands.h"
 #include "tools/perft_args.h"
 
@@ -28,8 +29,8 @@ int runSuite(const char* path, uint64_t maxNodes, bool chess960) {
         size_t semi = line.find(';');
         std::string fen = line.substr(0, semi);
         while (!fen.empty() && fen.back() == ' ') fen.pop_back();
-        if (!pos.setFen(fen, chess960 || namesRookFiles(fen))) {
-            std::printf("%s: invalid position\n", fen.c_str());
+        if (const FenResult read = pos.setFen(fen, chess960 || namesRookFiles(fen)); !read) {
+            sendLine(fen + ": invalid position (" + read.reason() + ")");
             failed++;
             continue;
         }
@@ -50,13 +51,12 @@ int runSuite(const char* path, uint64_t maxNodes, bool chess960) {
                 passed++;
             } else {
                 failed++;
-                std::printf("%s depth %ld: expected %llu, got %llu\n", fen.c_str(), depth,
-                            expected, (unsigned long long)got);
+                sendLine(fen + " depth " + std::to_string(depth) + ": expected " +
+                         std::to_string(expected) + ", got " + std::to_string(got));
             }
         }
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
-    std::fflush(stdout);
+    sendLine(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
     return failed == 0 ? 0 : 1;
 }
 
@@ -94,9 +94,10 @@ int perftCommand(int argc, char** argv) {
     uint64_t nodes = perft(pos, depth);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("time %.0f ms, %.2f Mnps\n", seconds * 1000.0,
-                seconds > 0 ? double(nodes) / seconds / 1e6 : 0.0);
-    std::printf("%llu\n", (unsigned long long)nodes);
-    std::fflush(stdout);
+    char timing[64];
+    std::snprintf(timing, sizeof timing, "time %.0f ms, %.2f Mnps", seconds * 1000.0,
+                  seconds > 0 ? double(nodes) / seconds / 1e6 : 0.0);
+    sendLine(timing);
+    sendLine(std::to_string(nodes));
     return 0;
 }

@@ -46,8 +46,9 @@ bool readDepthAndPosition(const char* command, int argc, char** argv, Position& 
     }
     std::string fen = argv[1];
     for (int i = 2; i < argc; i++) fen += std::string(" ") + argv[i];
-    if (!pos.setFen(fen, chess960 || namesRookFiles(fen))) {
-        std::fprintf(stderr, "drelva-util %s: invalid FEN \"%s\"\n", command, fen.c_str());
+    if (const FenResult read = pos.setFen(fen, chess960 || namesRookFiles(fen)); !read) {
+        std::fprintf(stderr, "drelva-util %s: invalid FEN \"%s\" (%s)\n", command, fen.c_str(),
+                     read.reason());
         return false;
     }
     return true;

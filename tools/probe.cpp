@@ -6,6 +6,7 @@
 
 #include "board/notation.h"
 #include "board/position.h"
+#include "io/lines.h"
 #include "tablebase/moves.h"
 #include "tablebase/tablebase.h"
 #include "tools/commands.h"
@@ -42,11 +43,11 @@ int probeCommand(int argc, char** argv) {
     if (argc > 2) {
         std::string fen = argv[2];
         for (int i = 3; i < argc; i++) fen += std::string(" ") + argv[i];
-        if (!pos.setFen(fen)) {
-            std::fprintf(stderr, "Invalid fen %s\n", fen.c_str());
+        if (const FenResult read = pos.setFen(fen); !read) {
+            std::fprintf(stderr, "Invalid fen %s (%s)\n", fen.c_str(), read.reason());
             return 1;
         }
-        std::cout << probeLine(pos) << std::endl;
+        sendLine(probeLine(pos));
         return 0;
     }
     std::string fen;
@@ -54,10 +55,10 @@ int probeCommand(int argc, char** argv) {
         if (!fen.empty() && fen.back() == '\r') fen.pop_back();
         if (fen.find_first_not_of(" \t") == std::string::npos) continue;
         if (!pos.setFen(fen)) {
-            std::cout << fen << "\tinvalid fen" << std::endl;
+            sendLine(fen + "\tinvalid fen");
             continue;
         }
-        std::cout << fen << '\t' << probeLine(pos) << std::endl;
+        sendLine(fen + '\t' + probeLine(pos));
     }
     return 0;
 }

@@ -12,17 +12,13 @@
 #include "control/limits.h"
 #include "eval/params.h"
 #include "eval/tables.h"
+#include "io/lines.h"
 #include "tools/commands.h"
 #include "tune/gradient.h"
 #include "tune/optimiser.h"
 #include "tune/pool.h"
 
 namespace {
-
-void printLine(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
 
 std::string format(const char* pattern, double a, double b = 0, double c = 0) {
     char text[256];
@@ -48,7 +44,7 @@ void compareErrors(TuningPool& pool, const std::vector<TuningRecord>& records,
     const double pooled = computeError(pool, records, K);
     const double fast = chunkedTracedError(traced, weights, K, threads);
     const double relative = pooled != 0 ? std::fabs(fast - pooled) / pooled : std::fabs(fast);
-    printLine(std::string("check (") + label + "): computeError " + format("%.12f", pooled) +
+    sendLine(std::string("check (") + label + "): computeError " + format("%.12f", pooled) +
               ", traced " + format("%.12f", fast) + ", relative difference " +
               format("%.3g", relative));
 }
@@ -106,7 +102,7 @@ int tuneToolCommand(int argc, char** argv) {
     }
     std::vector<TuningRecord> trainingRecords, holdOutRecords;
     splitHoldOut(records, trainingRecords, holdOutRecords);
-    printLine("positions: " + std::to_string(records.size()) + " (training " +
+    sendLine("positions: " + std::to_string(records.size()) + " (training " +
               std::to_string(trainingRecords.size()) + ", hold-out " +
               std::to_string(holdOutRecords.size()) + "), loaded in " +
               format("%.1f s", seconds(clock)));
@@ -122,18 +118,18 @@ int tuneToolCommand(int argc, char** argv) {
                 frozen[size_t(w)] = true;
                 ++rare;
             }
-        printLine("rare weights frozen: " + std::to_string(rare) + " (evidence below " +
+        sendLine("rare weights frozen: " + std::to_string(rare) + " (evidence below " +
                   std::to_string(minPositions) + " training positions)");
     }
     int freeCount = 0;
     for (bool f : frozen) freeCount += !f;
-    printLine("free weights: " + std::to_string(freeCount) + " of " + std::to_string(WEIGHT_COUNT));
+    sendLine("free weights: " + std::to_string(freeCount) + " of " + std::to_string(WEIGHT_COUNT));
 
     clock = getTickCount();
     const TracedSet training = traceRecords(trainingRecords, start, frozen, settings.threads);
     const TracedSet holdOut = traceRecords(holdOutRecords, start, frozen, settings.threads);
     const double traceTime = seconds(clock);
-    printLine("traced " + std::to_string(records.size()) + " positions in " +
+    sendLine("traced " + std::to_string(records.size()) + " positions in " +
               format("%.2f s (%.0f positions/s), %.1f free terms a position", traceTime,
                      records.size() / std::max(traceTime, 1e-3),
                      double(training.terms.size() + holdOut.terms.size()) / records.size()) +
@@ -154,7 +150,7 @@ int tuneToolCommand(int argc, char** argv) {
 
     const double trainBefore = tracedError(training, start, K, settings.threads);
     const double holdOutBefore = tracedError(holdOut, start, K, settings.threads);
-    printLine(format("before: training error %.7f, hold-out error %.7f", trainBefore,
+    sendLine(format("before: training error %.7f, hold-out error %.7f", trainBefore,
                      holdOutBefore));
 
     DescentReport report;
@@ -162,7 +158,7 @@ int tuneToolCommand(int argc, char** argv) {
         descend(training, start, K, settings, &holdOut, report);
     const double trainAfter = tracedError(training, tuned, K, settings.threads);
     const double holdOutAfter = tracedError(holdOut, tuned, K, settings.threads);
-    printLine(format("after %.0f iterations in %.1f s (%.0f positions/s):", settings.iterations,
+    sendLine(format("after %.0f iterations in %.1f s (%.0f positions/s):", settings.iterations,
                      report.seconds,
                      settings.iterations * double(training.positions.size()) /
                          std::max(report.seconds, 1e-3)) +
@@ -189,6 +185,6 @@ int tuneToolCommand(int argc, char** argv) {
             std::fclose(out);
         }
     }
-    printLine("wrote " + output + " (" + std::to_string(changed) + " weights changed)");
+    sendLine("wrote " + output + " (" + std::to_string(changed) + " weights changed)");
     return 0;
 }

@@ -10,10 +10,10 @@
 
 #include "board/position.h"
 #include "control/limits.h"
-#include "engine/commands.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "eval/tables.h"
+#include "io/lines.h"
 #include "tune/pool.h"
 
 namespace {
@@ -77,7 +77,7 @@ int blend(int64_t mid, int64_t end, int phase) {
 bool tracePosition(Tracer& t, const TuningRecord& record, const std::vector<int32_t>& weights,
                    const TracedSet& set, ChunkTrace& out) {
     t.fenText.assign(record.fen);
-    if (!t.pos->setFen(t.fenText)) endProcess(1);  // setFen has reported the text
+    if (!t.pos->setFen(t.fenText)) rejectFen(t.fenText);
     int e = evaluate(t.maps, *t.pos, *t.terms);
     if (t.pos->side == Black) e = -e;
 
@@ -306,8 +306,7 @@ void printBar(int done, int total, double trainError, double holdOutError, doubl
                   "\r[%s] %3d%% %d/%d  train %.7f  hold-out %.7f  elapsed %s  ETA %s ",
                   bar.c_str(), total ? done * 100 / total : 100, done, total, trainError,
                   holdOutError, clock(elapsed).c_str(), clock(eta).c_str());
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    sendText(line);
 }
 
 std::vector<int32_t> rounded(const std::vector<double>& weights) {
@@ -350,8 +349,7 @@ std::vector<int32_t> descend(const TracedSet& training, const std::vector<int32_
         }
     }
     if (settings.progress) {
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
+        sendText("\n");
     }
     report.seconds = (getTickCount() - startTime) / 1000.0;
 

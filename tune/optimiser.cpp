@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "control/limits.h"
-#include "engine/commands.h"
 #include "eval/params.h"
 #include "eval/tables.h"
+#include "io/lines.h"
 #include "tune/pool.h"
 
 namespace {
@@ -88,8 +88,7 @@ std::string progressLine(double startError, double newError, int seconds, int in
 void printProgress(double startError, double newError, int seconds, int index, int epoch,
                    int32_t value) {
     const std::string line = progressLine(startError, newError, seconds, index, epoch, value);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    sendText(line);
 }
 
 void writeWeights(const std::vector<int32_t>& weights, const std::string& fileName) {

@@ -4,17 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/commands.h"
+#include "io/lines.h"
 
 namespace {
-
-// Several workers may meet a bad FEN at once: the first one ends the program, the others
-// wait here until it is gone.
-[[noreturn]] void rejectedFen() {
-    static std::mutex exitMutex;
-    exitMutex.lock();
-    endProcess(1);
-}
 
 void workerLoop(TuningWorker* worker) {
     std::unique_lock<std::mutex> lock(worker->mutex);
@@ -68,7 +60,7 @@ TuningPool::~TuningPool() {
 double positionError(const TuningRecord& record, double K, Position& pos, AttackMaps& maps,
                      std::string& fenText) {
     fenText.assign(record.fen);
-    if (!pos.setFen(fenText)) rejectedFen();
+    if (!pos.setFen(fenText)) rejectFen(fenText);
     // The evaluation scores for the side to move; the result is White's.
     int e = evaluate(maps, pos);
     if (pos.side == Black) e = -e;

@@ -3,9 +3,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <set>
 
-#include "engine/commands.h"
+#include "io/lines.h"
 
 std::vector<TuningRecord> loadPositions(const std::string& fileName) {
     std::vector<TuningRecord> positions;
@@ -40,4 +41,12 @@ std::vector<TuningRecord> loadPositions(const std::string& fileName) {
         positions.push_back(record);
     }
     return positions;
+}
+
+void rejectFen(const std::string& text) {
+    // The first thread to get here reports and ends the program; the others wait for it.
+    static std::mutex exitMutex;
+    exitMutex.lock();
+    sendLine("Invalid fen " + text);
+    endProcess(1);
 }

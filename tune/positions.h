@@ -15,3 +15,7 @@ struct TuningRecord {
 // counts). A missing file gives no positions. A bad result character or an overlong FEN is
 // reported and ends the program.
 std::vector<TuningRecord> loadPositions(const std::string& fileName = "positions.fen");
+
+// A record whose FEN the board refuses ends the tuning: "Invalid fen ..." is printed once,
+// however many threads meet bad records at the same time, and the program ends with status 1.
+[[noreturn]] void rejectFen(const std::string& text);

@@ -6,14 +6,22 @@
 #include "board/types.h"
 #include "tests/support.h"
 
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("popcnt"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("popcnt")
+#endif
 #define DRELVA_POPCNT 1
 namespace instruction {
 #include "board/bitops.h"
 }
 #undef DRELVA_POPCNT
+#ifdef __clang__
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace {
 

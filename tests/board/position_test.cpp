@@ -90,10 +90,11 @@ void expectConsistent(const Position& p) {
     ASSERT_EQ(p.key(), p.hash ^ SideKey[p.side] ^ EpKey[p.ep] ^ CastleKey[p.castling]);
 }
 
-std::string capturedOutputOfSetFen(Position& pos, const std::string& fen, bool& ok,
+// setFen prints nothing, accepted or not: the caller reports a rejected text.
+std::string capturedOutputOfSetFen(Position& pos, const std::string& fen, FenError& error,
                                    bool chess960 = false) {
     testing::internal::CaptureStdout();
-    ok = pos.setFen(fen, chess960);
+    error = pos.setFen(fen, chess960).error;
     return testing::internal::GetCapturedStdout();
 }
 
@@ -119,46 +120,47 @@ TEST(Position, StartPositionMembers) {
 }
 
 TEST(Position, FenAcceptedAndRejected) {
+    using E = FenError;
     struct Case {
         const char* fen;
-        bool ok;
+        FenError error;
     } cases[] = {
-        {"8/8/8/8/8/8/8/K6k w - - 0 1", true},
-        {"8/8/8/8/8/8/8/K7 w - - 0 1", false},                 // one king
-        {"k7/8/8/8/8/8/8/KK6 w - - 0 1", false},               // two white kings
-        {"4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", false},           // e3 needs Black to move
-        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", true},
-        {"4k3/8/8/8/4P3/8/8/4K3 b - e3x 0 1", true},           // extra characters ignored
-        {"4k3/8/8/8/4P3/8/8/4K3 b - e 0 1", false},            // one character
-        {"4k3/8/8/8/4P3/8/8/4K3 b - i3 0 1", false},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkx - 0 1", false},       // bad castling letter
-        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", false},              // bad side
-        {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", false},
-        {"4k3/8/8/8/8/8/8/4K2X w - - 0 1", false},             // bad piece letter
-        {"4k3/8/8/8/8/8/8/4K3/9 w - - 0 1", false},            // digit out of range
-        {"4k3/8/8/0/8/8/8/4K3 w - - 0 1", false},
-        {"8/8/8/8/8/8/8/K6kN w - - 0 1", false},               // a piece past h1
-        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", false},             // pawn on rank 8
-        {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", false},             // pawn on rank 1
-        {"k/8/8/8/8/8/8/K w - - 0 1", true},                   // short rows are padded
-        {"k7//8/8/8/8/8/8/K7 w - - 0 1", true},                // redundant '/' after a full row
-        {"4k3/8/8/8/8/8/8/4K3", true},                         // optional fields missing
-        {"     ", false},                                      // no fields at all
-        {"8/8", false},                                        // shorter than 5 characters
-        {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", false},            // side not to move in check
-        {"4k3/8/8/P7/8/8/PPPPPPPP/4K3 w - - 0 1", false},      // nine pawns
-        {"QQQQQQQQ/Q7/8/8/8/8/7k/K7 b - - 0 1", true},         // nine queens: eight promoted
-        {"QQQQQQQQ/QQ6/8/8/8/8/7k/K7 b - - 0 1", false},       // ten queens cannot happen
-        {"QQQQQQQQ/Q7/8/8/8/8/P6k/K7 b - - 0 1", false},       // promotions plus a pawn
-        {"NNNNNNNN/NNNNNNNN/8/8/8/8/7k/K7 b - - 0 1", false},  // seventeen white pieces
+        {"8/8/8/8/8/8/8/K6k w - - 0 1", E::None},
+        {"8/8/8/8/8/8/8/K7 w - - 0 1", E::Kings},                 // one king
+        {"k7/8/8/8/8/8/8/KK6 w - - 0 1", E::Kings},               // two white kings
+        {"4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", E::EnPassant},       // e3 needs Black to move
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", E::None},
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e3x 0 1", E::None},           // extra characters ignored
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e 0 1", E::EnPassant},        // one character
+        {"4k3/8/8/8/4P3/8/8/4K3 b - i3 0 1", E::EnPassant},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkx - 0 1", E::Castling},    // bad castling letter
+        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", E::SideToMove},         // bad side
+        {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", E::SideToMove},
+        {"4k3/8/8/8/8/8/8/4K2X w - - 0 1", E::Placement},         // bad piece letter
+        {"4k3/8/8/8/8/8/8/4K3/9 w - - 0 1", E::Placement},        // digit out of range
+        {"4k3/8/8/0/8/8/8/4K3 w - - 0 1", E::Placement},
+        {"8/8/8/8/8/8/8/K6kN w - - 0 1", E::Placement},           // a piece past h1
+        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", E::PawnOnEdge},        // pawn on rank 8
+        {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", E::PawnOnEdge},        // pawn on rank 1
+        {"k/8/8/8/8/8/8/K w - - 0 1", E::None},                   // short rows are padded
+        {"k7//8/8/8/8/8/8/K7 w - - 0 1", E::None},                // redundant '/' after a full row
+        {"4k3/8/8/8/8/8/8/4K3", E::None},                         // optional fields missing
+        {"     ", E::Empty},                                      // no fields at all
+        {"8/8", E::Empty},                                        // shorter than 5 characters
+        {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", E::OpponentInCheck},  // side not to move in check
+        {"4k3/8/8/P7/8/8/PPPPPPPP/4K3 w - - 0 1", E::Material},   // nine pawns
+        {"QQQQQQQQ/Q7/8/8/8/8/7k/K7 b - - 0 1", E::None},         // nine queens: eight promoted
+        {"QQQQQQQQ/QQ6/8/8/8/8/7k/K7 b - - 0 1", E::Material},    // ten queens cannot happen
+        {"QQQQQQQQ/Q7/8/8/8/8/P6k/K7 b - - 0 1", E::Material},    // promotions plus a pawn
+        {"NNNNNNNN/NNNNNNNN/8/8/8/8/7k/K7 b - - 0 1", E::Material},  // seventeen white pieces
     };
     for (const Case& c : cases) {
         Position pos;
-        bool ok = false;
-        std::string out = capturedOutputOfSetFen(pos, c.fen, ok);
-        EXPECT_EQ(ok, c.ok) << c.fen;
-        EXPECT_EQ(out, c.ok ? std::string() : "Invalid fen " + std::string(c.fen) + "\n") << c.fen;
-        if (ok) expectConsistent(pos);
+        FenError error = E::None;
+        std::string out = capturedOutputOfSetFen(pos, c.fen, error);
+        EXPECT_EQ(int(error), int(c.error)) << c.fen << ": " << fenErrorText(error);
+        EXPECT_EQ(out, std::string()) << c.fen;
+        if (error == E::None) expectConsistent(pos);
     }
 }
 
@@ -167,9 +169,9 @@ TEST(Position, ShortTextLeavesPositionUntouched) {
     pos.setStart();
     playOrFail(pos, "e2e4");
     Snapshot before(pos);
-    bool ok = true;
-    capturedOutputOfSetFen(pos, "8/8", ok);
-    EXPECT_FALSE(ok);
+    FenError error = FenError::None;
+    capturedOutputOfSetFen(pos, "8/8", error);
+    EXPECT_EQ(int(error), int(FenError::Empty));
     EXPECT_TRUE(Snapshot(pos) == before);
 }
 
@@ -517,16 +519,12 @@ TEST(Position, MutatedFenTextIsRejectedOrPlayable) {
             default: text.erase(at, 1); break;
             }
         }
-        testing::internal::CaptureStdout();
-        bool ok = pos.setFen(text);
-        std::string out = testing::internal::GetCapturedStdout();
-        if (!ok) {
-            ASSERT_EQ(out, "Invalid fen " + text + "\n");
-            continue;
-        }
+        FenError error = FenError::None;
+        std::string out = capturedOutputOfSetFen(pos, text, error);
+        ASSERT_TRUE(out.empty()) << text;
+        if (error != FenError::None) continue;
         accepted++;
         SCOPED_TRACE(text);
-        ASSERT_TRUE(out.empty());
         expectConsistent(pos);
         ASSERT_LT(pos.king[White], 64);
         ASSERT_LT(pos.king[Black], 64);
@@ -578,11 +576,11 @@ TEST(Chess960, CastlingFieldForms) {
     };
     for (const Case& c : cases) {
         Position pos;
-        bool ok = false;
-        std::string out = capturedOutputOfSetFen(pos, c.fen, ok, true);
-        EXPECT_EQ(ok, c.ok) << c.fen;
-        EXPECT_EQ(out, c.ok ? std::string() : "Invalid fen " + std::string(c.fen) + "\n") << c.fen;
-        if (!ok) continue;
+        FenError error = FenError::None;
+        std::string out = capturedOutputOfSetFen(pos, c.fen, error, true);
+        EXPECT_EQ(error == FenError::None, c.ok) << c.fen << ": " << fenErrorText(error);
+        EXPECT_EQ(out, std::string()) << c.fen;
+        if (error != FenError::None) continue;
         EXPECT_TRUE(pos.chess960);
         EXPECT_EQ(pos.castling, c.rights) << c.fen;
         const uint8_t flags[4] = {WhiteShort, WhiteLong, BlackShort, BlackLong};
@@ -601,10 +599,10 @@ TEST(Chess960, CastlingFieldForms) {
     }
     // Without Chess960 the field keeps its standard rules: no file letters at all.
     Position pos;
-    bool ok = true;
+    FenError error = FenError::None;
     const char* shredder = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1";
-    EXPECT_EQ(capturedOutputOfSetFen(pos, shredder, ok), "Invalid fen " + std::string(shredder) + "\n");
-    EXPECT_FALSE(ok);
+    EXPECT_EQ(capturedOutputOfSetFen(pos, shredder, error), std::string());
+    EXPECT_EQ(int(error), int(FenError::Castling));
     EXPECT_FALSE(pos.chess960);
 }
 

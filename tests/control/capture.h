@@ -10,14 +10,15 @@
 
 #include "control/output.h"
 #include "control/search.h"
+#include "io/lines.h"
 #include "search/transposition.h"
 
 // Redirects the search output into a temporary file for the lifetime of the object.
 struct OutputCapture {
     FILE* file;
-    OutputCapture() : file(std::tmpfile()) { searchOutput = file; }
+    OutputCapture() : file(std::tmpfile()) { lineOutput = file; }
     ~OutputCapture() {
-        searchOutput = stdout;
+        lineOutput = stdout;
         std::fclose(file);
     }
     std::string text() {

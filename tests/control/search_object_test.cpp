@@ -46,9 +46,9 @@ TEST(SearchObject, ConstructedIdleAndZeroed) {
     EXPECT_EQ(s->searchRequest.load(), 0);
     EXPECT_EQ(s->skillLevel.load(), 20);
     EXPECT_EQ(s->probeDepth, 0);
-    EXPECT_EQ(s->workerCount, 0u);
+    EXPECT_EQ(s->threads.workerCount, 0u);
     EXPECT_FALSE(s->isMain);
-    EXPECT_FALSE(s->searchThread.joinable());
+    EXPECT_FALSE(s->threads.ownerThread.joinable());
     EXPECT_NE(s->attackMaps, nullptr);
     EXPECT_EQ(s->bestMove, 0u);
     EXPECT_TRUE(allZero(s->pv));
@@ -64,8 +64,8 @@ TEST(SearchObject, ConstructedIdleAndZeroed) {
         ASSERT_EQ(list.count, 0u);
     for (int i = 0; i < PAWN_TABLE_SIZE; ++i)
         ASSERT_EQ(s->position.pawnTable[i].entryKey, 0u);
-    EXPECT_EQ(s->limits.softLimit.load(), 1000u);
-    EXPECT_EQ(s->limits.hardLimit.load(), 1000u);
+    EXPECT_EQ(s->limits.softLimit, 1000u);
+    EXPECT_EQ(s->limits.hardLimit, 1000u);
 }
 
 TEST(SearchObject, ClearOrderingTables) {

@@ -376,14 +376,13 @@ TEST_F(Think, PonderhitReleasesPonderSearch) {
     OutputCapture out;
     SearchLimits real = depthLimits(2);
     std::thread t([&] { s->think(real, 1, true); });
-    // Pondering runs as an infinite search; let it get somewhere, then the opponent plays
-    // the expected move. (The same steps as the command loop's ponderhit.)
+    // Pondering runs open-ended with the go's limits kept; let it get somewhere, then the
+    // opponent plays the expected move (the command loop's ponderhit).
+    waitFor([&] { return s->flags.load() != 0; });  // the search has begun
     waitFor([&] { return s->nodes.load() > 1000 || s->waitingForStop.load(); });
-    EXPECT_TRUE(s->limits.infinite.load());
-    s->searchStart.store(getTickCount());
-    s->limits.set(real);  // the limits of the go command
-    s->flags.store(s->limits.infinite.load() ? InfiniteSearch : LimitedSearch);
-    if (s->waitingForStop.load()) s->raiseFlags(StopRequested);
+    EXPECT_TRUE(s->openEnded());
+    EXPECT_EQ(s->limits.depthLimit, 2u);
+    s->threads.ponderHit();
     t.join();
     std::vector<std::string> lines = out.lines();
     ASSERT_FALSE(lines.empty());

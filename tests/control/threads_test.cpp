@@ -1,5 +1,6 @@
 // Worker threads: creating and replacing the pool, searching with it, stopping it, and the
 // thread loop of the main search thread.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -20,46 +21,46 @@ template <typename F> void waitFor(F predicate) {
 }
 
 void expectIdleWorkers(const Search& s) {
-    for (uint32_t k = 0; k < s.workerCount; ++k) {
-        EXPECT_TRUE(s.workerThreads[k].joinable()) << k;
-        EXPECT_EQ(s.workers[k]->searchRequest.load(), 0) << k;
-        EXPECT_FALSE(s.workers[k]->isMain);
+    for (uint32_t k = 0; k < s.threads.workerCount; ++k) {
+        EXPECT_TRUE(s.threads.workerThreads[k].joinable()) << k;
+        EXPECT_EQ(s.threads.worker(k).searchRequest.load(), 0) << k;
+        EXPECT_FALSE(s.threads.worker(k).isMain);
     }
 }
 
 TEST(Workers, CountUpAndDown) {
     auto s = mainSearchOn(Middlegame);
-    s->setWorkerCount(3);
-    ASSERT_EQ(s->workerCount, 3u);
+    s->threads.resize(3);
+    ASSERT_EQ(s->threads.workerCount, 3u);
     expectIdleWorkers(*s);
     // New workers start from the main object's game.
     for (uint32_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(s->workers[k]->position.key(), s->position.key());
-        EXPECT_EQ(s->workers[k]->position.king[White], s->position.king[White]);
-        EXPECT_EQ(s->workers[k]->probeDepth, 0);
+        EXPECT_EQ(s->threads.worker(k).position.key(), s->position.key());
+        EXPECT_EQ(s->threads.worker(k).position.king[White], s->position.king[White]);
+        EXPECT_EQ(s->threads.worker(k).probeDepth, 0);
     }
-    Search* first = s->workers[0].get();
-    s->setWorkerCount(3);  // the same count keeps the same workers
-    EXPECT_EQ(s->workers[0].get(), first);
+    Search* first = &s->threads.worker(0);
+    s->threads.resize(3);  // the same count keeps the same workers
+    EXPECT_EQ(&s->threads.worker(0), first);
 
     ASSERT_TRUE(s->position.setFen("8/5pk1/6p1/7p/R6P/6P1/r4PK1/8 w - - 0 40"));
-    s->setWorkerCount(1);
-    ASSERT_EQ(s->workerCount, 1u);
+    s->threads.resize(1);
+    ASSERT_EQ(s->threads.workerCount, 1u);
     expectIdleWorkers(*s);
-    EXPECT_EQ(s->workers[0]->position.key(), s->position.key());
+    EXPECT_EQ(s->threads.worker(0).position.key(), s->position.key());
 
-    s->setWorkerCount(0);
-    EXPECT_EQ(s->workerCount, 0u);
+    s->threads.resize(0);
+    EXPECT_EQ(s->threads.workerCount, 0u);
 }
 
 TEST(Workers, GameHistoryCopied) {
     auto s = mainSearchOn("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"})
         ASSERT_TRUE(s->position.makeMove(parseMove(m, s->position)));
-    s->setWorkerCount(2);
+    s->threads.resize(2);
     for (uint32_t k = 0; k < 2; ++k) {
-        EXPECT_EQ(s->workers[k]->position.undoCount, 4);
-        EXPECT_EQ(s->workers[k]->position.repetitions(), 2);  // repetitions still seen
+        EXPECT_EQ(s->threads.worker(k).position.undoCount, 4);
+        EXPECT_EQ(s->threads.worker(k).position.repetitions(), 2);  // repetitions still seen
     }
 }
 
@@ -68,12 +69,12 @@ TEST(Workers, Chess960RulesCopied) {
     // standard rules would castle from e1.
     auto s = std::make_unique<Search>();
     ASSERT_TRUE(s->position.setFen("r2k4/8/8/8/8/8/8/3K3R w Ha - 0 1", true));
-    s->setWorkerCount(2);
+    s->threads.resize(2);
     MoveList mainMoves;
     generateAll(s->position, mainMoves);
     ASSERT_EQ(moveToUci(mainMoves[mainMoves.count - 1]), "d1h1");
     for (uint32_t k = 0; k < 2; ++k) {
-        Position& pos = s->workers[k]->position;
+        Position& pos = s->threads.worker(k).position;
         EXPECT_TRUE(pos.chess960);
         MoveList list;
         generateAll(pos, list);
@@ -89,7 +90,7 @@ TEST(Workers, Chess960RulesCopied) {
 TEST(Workers, SearchWithWorkers) {
     ensureTransTable();
     auto s = mainSearchOn(Middlegame);
-    s->setWorkerCount(3);
+    s->threads.resize(3);
     OutputCapture out;
     SearchLimits l;
     l.depthLimit = 5;
@@ -101,9 +102,9 @@ TEST(Workers, SearchWithWorkers) {
     // Every worker has left its search before the answer, and each really searched.
     expectIdleWorkers(*s);
     for (uint32_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(s->workers[k]->threadIndex, int(k + 1));
-        EXPECT_GT(s->workers[k]->nodes.load(), 0u) << k;
-        EXPECT_TRUE(s->workers[k]->abortSearch.load());
+        EXPECT_EQ(s->threads.worker(k).threadIndex, int(k + 1));
+        EXPECT_GT(s->threads.worker(k).nodes.load(), 0u) << k;
+        EXPECT_TRUE(s->threads.worker(k).abortSearch.load());
     }
     // The info lines count the main thread's nodes and whatever the workers have done so far
     // (which may still be nothing on a short search: they start when the scheduler lets them).
@@ -113,7 +114,7 @@ TEST(Workers, SearchWithWorkers) {
     uint64_t printed = std::stoull(last.substr(at + 7));
     EXPECT_GE(printed, s->nodes.load());
     uint64_t all = s->nodes.load();
-    for (uint32_t k = 0; k < 3; ++k) all += s->workers[k]->nodes.load();
+    for (uint32_t k = 0; k < 3; ++k) all += s->threads.worker(k).nodes.load();
     EXPECT_LE(printed, all);
 
     // A second search reuses the sleeping workers.
@@ -126,7 +127,7 @@ TEST(Workers, SearchWithWorkers) {
 TEST(Workers, StopEndsAllSearches) {
     ensureTransTable();
     auto s = mainSearchOn(Middlegame);
-    s->setWorkerCount(2);
+    s->threads.resize(2);
     OutputCapture out;
     SearchLimits l;
     l.infinite = true;
@@ -140,7 +141,7 @@ TEST(Workers, StopEndsAllSearches) {
     EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << out.text();
 }
 
-TEST(ThreadLoop, MainThreadServesRequests) {
+TEST(ThreadPool, MainThreadServesRequests) {
     ensureTransTable();
     auto s = mainSearchOn(Middlegame);
     OutputCapture out;
@@ -148,24 +149,50 @@ TEST(ThreadLoop, MainThreadServesRequests) {
     l.depthLimit = 3;
     computeTimeBudget(l);
     for (int round = 0; round < 2; ++round) {
-        // What go does: hand over the limits under the mutex, then wake the thread.
-        {
-            std::lock_guard<std::mutex> lock(s->mutex);
-            s->limits.set(l);
-            s->searchRequest.store(1);
-            s->ponderRequest = false;
-        }
-        s->wakeCondition.notify_one();
-        if (!s->searchThread.joinable()) s->searchThread = std::thread(threadLoop, s.get());
-        // What waitForSearchEnd does: once the mutex is free again, the answer has been written.
-        waitFor([&] { return s->searchRequest.load() == 0; });
-        std::lock_guard<std::mutex> lock(s->mutex);
+        // What go does: the first start makes the main thread, the second wakes it again.
+        s->threads.start(l, false);
+        EXPECT_NE(s->flags.load(), 0) << "start returns once the search has begun";
+        // What isready does not need but position does: once idle, the answer is written.
+        s->threads.waitUntilIdle();
+        EXPECT_EQ(s->searchRequest.load(), 0);
     }
     std::vector<std::string> lines = out.lines();
     ASSERT_EQ(lines.size(), 8u) << out.text();
     EXPECT_TRUE(startsWith(lines[3], "bestmove "));
     EXPECT_TRUE(startsWith(lines[7], "bestmove "));
     // The destructor ends the sleeping thread.
+}
+
+// The two ways an open-ended search ends through the pool: a stop, and a ponderhit that turns
+// a ponder search into a depth-limited one. Either way exactly one bestmove is written and
+// every thread is idle afterwards.
+TEST(ThreadPool, StopAndPonderhitEndOpenSearches) {
+    ensureTransTable();
+    for (const bool ponder : {false, true}) {
+        auto s = mainSearchOn(Middlegame);
+        ASSERT_TRUE(s->threads.resize(2));
+        OutputCapture out;
+        SearchLimits l;
+        if (ponder) l.depthLimit = 4;  // what the ponderhit switches to
+        else l.infinite = true;
+        computeTimeBudget(l);
+        s->threads.start(l, ponder);
+        waitFor([&] { return s->nodes.load() > 20000 || s->waitingForStop.load(); });
+        if (ponder) s->threads.ponderHit();
+        else s->threads.stop();
+        s->threads.waitUntilIdle();
+        EXPECT_EQ(s->searchRequest.load(), 0) << ponder;
+        expectIdleWorkers(*s);
+        std::vector<std::string> lines = out.lines();
+        ASSERT_FALSE(lines.empty()) << ponder;
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << ponder << out.text();
+        auto isAnswer = [](const std::string& line) { return startsWith(line, "bestmove "); };
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), isAnswer), 1) << ponder << out.text();
+        // A stop while nothing runs leaves the idle object alone.
+        const uint8_t flags = s->flags.load();
+        s->threads.stop();
+        EXPECT_EQ(s->flags.load(), flags);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "control/limits.h"
 #include "control/search.h"
 #include "control/timeman.h"
-#include "engine/commands.h"
+#include "engine/parsing.h"
 #include "tests/support.h"
 
 namespace {
@@ -96,33 +96,10 @@ TEST(TimeBudget, HugeClocksSaturateInsteadOfOverflowing) {
     }
 }
 
-TEST(SharedLimitsTest, RoundTrip) {
-    SearchLimits l = clockLimits(1, 2, 3, 4);
-    l.softLimit = 5;
-    l.hardLimit = 6;
-    l.infinite = true;
-    l.moveTime = 7;
-    l.depthLimit = 8;
-    l.nodeLimit = 9;
-    SharedLimits shared;
-    shared.set(l);
-    SearchLimits back = shared.get();
-    EXPECT_EQ(back.myTime, 1u);
-    EXPECT_EQ(back.oppTime, 2u);
-    EXPECT_EQ(back.increment, 3u);
-    EXPECT_EQ(back.movesToGo, 4u);
-    EXPECT_EQ(back.softLimit, 5u);
-    EXPECT_EQ(back.hardLimit, 6u);
-    EXPECT_TRUE(back.infinite);
-    EXPECT_EQ(back.moveTime, 7u);
-    EXPECT_EQ(back.depthLimit, 8u);
-    EXPECT_EQ(back.nodeLimit, 9u);
-}
-
 // A search object as think leaves it at the start of a limited search in its second iteration.
 std::unique_ptr<Search> limitedSearch(const SearchLimits& l) {
     auto s = std::make_unique<Search>();
-    s->limits.set(l);
+    s->limits = l;
     s->flags.store(LimitedSearch);
     s->searchStart.store(getTickCount());
     s->checkCounter = 1023;
@@ -162,6 +139,40 @@ TEST(CheckStop, NodeLimitWithoutClock) {
     s = limitedSearch(l);
     s->nodes.store(100000);
     EXPECT_FALSE(s->checkStop());
+}
+
+// A ponder search keeps the go's limits in its record but obeys none of them until the
+// ponderhit (which changes only the mode bit); then the same record limits it.
+TEST(CheckStop, PonderSearchObeysItsLimitsOnlyAfterPonderhit) {
+    struct Case {
+        const char* name;
+        uint32_t depthLimit, nodeLimit;
+    };
+    const Case cases[] = {{"clock", 0, 0}, {"nodes", 0, 5000}, {"depth", 2, 0}};
+    for (const Case& c : cases) {
+        SearchLimits l;
+        l.hardLimit = l.softLimit = 0;  // any clock test would stop at once
+        l.depthLimit = c.depthLimit;
+        l.nodeLimit = c.nodeLimit;
+        auto s = limitedSearch(l);
+        s->flags.store(InfiniteSearch);  // pondering
+        s->nodes.store(100000);
+        s->searchStart.store(getTickCount() - 100000);
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_FALSE(s->checkStop()) << c.name;
+        EXPECT_FALSE(iterationLimitReached(*s)) << c.name;
+        EXPECT_TRUE(s->openEnded()) << c.name;
+
+        s->flags.store(LimitedSearch);  // the ponderhit
+        EXPECT_FALSE(s->openEnded()) << c.name;
+        // Inside the search the clock and the node count stop it (a depth limit does not);
+        // between iterations the clock and the depth do (a node limit does not).
+        bool stopped = false;
+        for (int i = 0; i < 1024 && !stopped; ++i) stopped = s->checkStop();
+        EXPECT_EQ(stopped, c.depthLimit == 0) << c.name;
+        s->flags.store(LimitedSearch);
+        EXPECT_EQ(iterationLimitReached(*s), c.nodeLimit == 0) << c.name;
+    }
 }
 
 TEST(CheckStop, HardLimitReadEvery1024Calls) {

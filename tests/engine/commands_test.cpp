@@ -8,6 +8,7 @@
 #include "board/notation.h"
 #include "control/search.h"
 #include "engine/commands.h"
+#include "engine/parsing.h"
 #include "tests/support.h"
 
 namespace {
@@ -262,15 +263,15 @@ struct PositionCommandTest : ::testing::Test {
     void SetUp() override {
         main = std::make_unique<Search>();
         main->position.setStart();
-        main->setWorkerCount(2);
+        main->threads.resize(2);
     }
 
     void run(const std::string& line) { positionCommand(*main, tokenize(line, " ")); }
 
     // Every worker holds exactly the main object's game.
     void expectAllEqual() {
-        for (uint32_t k = 0; k < main->workerCount; ++k) {
-            const Position& w = main->workers[k]->position;
+        for (uint32_t k = 0; k < main->threads.workerCount; ++k) {
+            const Position& w = main->threads.worker(k).position;
             EXPECT_EQ(w.key(), main->position.key()) << "worker " << k;
             EXPECT_EQ(w.undoCount, main->position.undoCount) << "worker " << k;
             EXPECT_EQ(w.side, main->position.side) << "worker " << k;
@@ -379,7 +380,7 @@ TEST_F(PositionCommandTest, ApplyMoveTrimsEveryObjectBeforeTheLimit) {
                                           : "f6g8",
                            main->position);
         ASSERT_NE(m, NoMove) << "ply " << ply;
-        applyMoveAllThreads(*main, m);
+        main->threads.playMove(m);
         largest = std::max(largest, main->position.undoCount);
     }
     EXPECT_LE(largest, HISTORY_LIMIT);
@@ -389,15 +390,15 @@ TEST_F(PositionCommandTest, ApplyMoveTrimsEveryObjectBeforeTheLimit) {
 TEST_F(PositionCommandTest, NewGameResetsOnlyTheMainPosition) {
     run("position startpos moves e2e4");
     main->killers[3][0] = 77;
-    main->workers[1]->history[0][1][2] = 5;
-    main->workers[0]->counterMoveHistory[1][2][3][4] = 9;
+    main->threads.worker(1).history[0][1][2] = 5;
+    main->threads.worker(0).counterMoveHistory[1][2][3][4] = 9;
     newGame(*main);
     EXPECT_EQ(main->position.undoCount, 0);
     EXPECT_EQ(main->position.side, White);
-    EXPECT_EQ(main->workers[0]->position.undoCount, 1);  // workers wait for the next position
+    EXPECT_EQ(main->threads.worker(0).position.undoCount, 1);  // workers wait for the next position
     EXPECT_EQ(main->killers[3][0], 0u);
-    EXPECT_EQ(main->workers[1]->history[0][1][2], 0);
-    EXPECT_EQ(main->workers[0]->counterMoveHistory[1][2][3][4], 0);
+    EXPECT_EQ(main->threads.worker(1).history[0][1][2], 0);
+    EXPECT_EQ(main->threads.worker(0).counterMoveHistory[1][2][3][4], 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "control/search.h"
 #include "engine/commands.h"
+#include "engine/parsing.h"
 #include "engine/uci.h"
 #include "search/transposition.h"
 #include "tablebase/tablebase.h"
@@ -38,19 +39,19 @@ TEST_F(Options, HashSizesTheTable) {
 
 TEST_F(Options, ThreadsReplaceTheWorkersOnlyOnAChange) {
     set("setoption name Threads value 4");
-    ASSERT_EQ(main->workerCount, 3u);
-    Search* first = main->workers[0].get();
+    ASSERT_EQ(main->threads.workerCount, 3u);
+    Search* first = &main->threads.worker(0);
     set("setoption name Threads value 4");
-    EXPECT_EQ(main->workers[0].get(), first) << "the same count keeps the same workers";
+    EXPECT_EQ(&main->threads.worker(0), first) << "the same count keeps the same workers";
     for (const char* refused : {"0", "1025", "-1", "x"}) {
         set(std::string("setoption name Threads value ") + refused);
-        EXPECT_EQ(main->workerCount, 3u) << refused;
+        EXPECT_EQ(main->threads.workerCount, 3u) << refused;
         EXPECT_EQ(output, "Unable set threads value. Make sure number is correct\n") << refused;
     }
     set("setoption name Threads value 2");
-    EXPECT_EQ(main->workerCount, 1u);
+    EXPECT_EQ(main->threads.workerCount, 1u);
     set("setoption name Threads value 1");
-    EXPECT_EQ(main->workerCount, 0u);
+    EXPECT_EQ(main->threads.workerCount, 0u);
 }
 
 TEST_F(Options, SkillLevelAndProbeDepthLandOnTheMainObject) {
@@ -65,7 +66,7 @@ TEST_F(Options, SkillLevelAndProbeDepthLandOnTheMainObject) {
 
     set("setoption name SyzygyProbeDepth value 5");
     EXPECT_EQ(main->probeDepth, 5);
-    EXPECT_EQ(main->workers[0]->probeDepth, 0);
+    EXPECT_EQ(main->threads.worker(0).probeDepth, 0);
     set("setoption name SyzygyProbeDepth value 500");  // no range test
     EXPECT_EQ(main->probeDepth, 500);
 

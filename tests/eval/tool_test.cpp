@@ -79,7 +79,7 @@ TEST(EvalTool, StepsTotalPhaseAndValueAfterOneEFour) {
 TEST(EvalTool, BadOrMissingFen) {
     const ToolRun bad = runEval("'8/8/8/8/8/8/8/K7 w - - 0 1'");
     EXPECT_NE(0, bad.status);
-    ASSERT_FALSE(bad.lines.empty());
+    ASSERT_EQ(bad.lines.size(), 1u) << "a bad FEN is reported once";
     EXPECT_EQ(0u, bad.lines[0].find("Invalid fen ")) << bad.lines[0];
     EXPECT_NE(0, runEval("").status);
 }
