@@ -11,7 +11,7 @@
 #include "board/keys.h"
 #include "board/pages.h"
 #include "board/perft.h"
-#include "eval/tables.h"
+#include "board/piece_square.h"
 
 const int PhaseWeight[14] = {0, 0, 0, 0, 3, 3, 3, 3, 5, 5, 10, 10, 0, 0};
 

@@ -5,6 +5,7 @@
 #include "board/bitops.h"
 #include "board/movegen.h"
 #include "search/alphabeta.h"
+#include "search/core.h"
 #include "search/ordering.h"
 #include "search/transposition.h"
 #include "tablebase/tablebase.h"
@@ -36,7 +37,7 @@ inline bool hasPieces(const Position &pos) {
 
 } // namespace
 
-int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, bool allowPruning,
+int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, bool allowPruning,
                       bool isRoot) {
     Position &pos = position;
 

@@ -18,7 +18,7 @@ inline void applyBonus(int32_t &v, int b) {
 
 } // namespace
 
-void Search::scoreMoves(MoveList &list, Move ttMove, int ply) {
+void SearchCore::scoreMoves(MoveList &list, Move ttMove, int ply) {
     const Color side = position.side;
     const Move m1 = ply >= 1 ? moveStack[ply - 1] : NoMove;
     const Move m2 = ply >= 2 ? moveStack[ply - 2] : NoMove;
@@ -46,7 +46,7 @@ void Search::scoreMoves(MoveList &list, Move ttMove, int ply) {
     }
 }
 
-Move Search::pickNextMove(MoveList &list, uint64_t i) {
+Move SearchCore::pickNextMove(MoveList &list, uint64_t i) {
     if (i == 0 && list.entries[0].score == TtMoveScore) return list.entries[0].move;
     // Each entry that beats the running best trades places with it; the running best is
     // kept in a local and written back to entry i at the end, which gives the same order.
@@ -63,7 +63,7 @@ Move Search::pickNextMove(MoveList &list, uint64_t i) {
     return best.move;
 }
 
-void Search::updateCutoff(Move m, const Move *quietsTried, int quietCount, int depth, int ply) {
+void SearchCore::updateCutoff(Move m, const Move *quietsTried, int quietCount, int depth, int ply) {
     // Near the root the continuation histories lack their predecessors; only killers learn.
     if (ply > 2) {
         const int bonus = std::min(depth * depth, 400);

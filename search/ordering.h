@@ -1,7 +1,7 @@
 // Move ordering: ordering scores for a move list, incremental best-first selection, and the
-// history and killer updates at a beta cut-off. The functions are members of Search.
+// history and killer updates at a beta cut-off. The functions are members of SearchCore.
 #pragma once
-#include "control/search.h"
+#include "search/core.h"
 
 // Material values used only by move ordering and the exchange evaluation, by piece code.
 extern const int PieceValue[PieceCodes];

@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "board/movegen.h"
+#include "search/core.h"
 #include "search/ordering.h"
 #include "search/transposition.h"
 
-int Search::quiescence(int alpha, int beta, int ply) {
+int SearchCore::quiescence(int alpha, int beta, int ply) {
     Position &pos = position;
 
     pvLength[ply] = 0;
