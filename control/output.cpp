@@ -5,6 +5,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "control/search.h"
+#include "search/score.h"
 
 FILE* searchOutput = stdout;
 
@@ -16,9 +17,8 @@ void writeLine(const std::string& text) {
 }
 
 std::string scoreText(int score) {
-    constexpr int MateBound = MateValue - MAX_PLY;  // 32639: mate within the ply limit
     int magnitude = score < 0 ? -score : score;
-    if (magnitude < MateBound) return "score cp " + std::to_string(score);
+    if (magnitude < MateInMaxPly) return "score cp " + std::to_string(score);
     int movesToMate = (MateValue - magnitude) / 2 + 1;
     return std::string("score mate ") + (score < 0 ? "-" : "") + std::to_string(movesToMate);
 }

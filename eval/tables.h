@@ -6,8 +6,6 @@
 #include "board/piece_square.h"
 
 // PieceSquare, which Position reads too, is declared with ScorePair in board/.
-extern const int32_t MaterialValue[14];
-
 extern ScorePair PawnPassed[64], PawnPassedBlocked[64], PawnPassedFree[64], PawnConnectedFree[64];
 extern ScorePair PawnDoubled[64], PawnIsolated[64], PawnDoubledIsolated[64], PawnBlocked[64];
 extern ScorePair PawnFence[64];

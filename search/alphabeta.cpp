@@ -7,6 +7,7 @@
 #include "search/alphabeta.h"
 #include "search/core.h"
 #include "search/ordering.h"
+#include "search/score.h"
 #include "search/transposition.h"
 #include "tablebase/tablebase.h"
 
@@ -17,15 +18,13 @@ const int LateMoveCount[2][9] = {{0, 3, 4, 6, 10, 14, 19, 25, 31},
 
 namespace {
 
-// Quiet-move pruning thresholds, by the node's improving flag.
+// Quiet-move pruning thresholds, by the node's improving flag: a node whose evaluation has
+// risen since our last move is pruned on weaker evidence.
 constexpr int HistoryFutilityThreshold[2] = {12000, 6000};
 constexpr int CounterPruneDepth[2] = {3, 2};
 constexpr int CounterPruneThreshold[2] = {0, -1000};
 constexpr int FollowUpPruneDepth[2] = {3, 2};
 constexpr int FollowUpPruneThreshold[2] = {-2000, -4000};
-
-// Some move has scored better than being mated within the ply limit.
-constexpr int NotLostBound = -32638;
 
 inline bool hasPieces(const Position &pos) {
     for (Color c : {White, Black})
@@ -58,8 +57,8 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         // Repetition since the last irreversible move is a draw.
         if (pos.repetitions() >= 2) return 0;
         // Mate distance: no line from here can beat a mate already found nearer the root.
-        const int a = std::max(alpha, ply - MateValue);
-        const int b = std::min(beta, MateValue - 1 - ply);
+        const int a = std::max(alpha, matedIn(ply));
+        const int b = std::min(beta, mateIn(ply + 1));
         if (a >= b) return a;
     }
 
@@ -89,10 +88,10 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
                 int score = 0;
                 Bound bound = BoundExact;
                 if (wdl == -2) {
-                    score = ply - TbWinValue;
+                    score = tbLossIn(ply);
                     bound = BoundUpper;
                 } else if (wdl == 2) {
-                    score = TbWinValue - ply;
+                    score = tbWinIn(ply);
                     bound = BoundLower;
                 }
                 if (bound == BoundExact || (bound == BoundUpper && score <= alpha) ||
@@ -106,19 +105,29 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
 
     // Static evaluation; in check it stands for "mated here" and is not used to prune.
     const bool inCheck = pos.inCheck();
-    const int staticEval = inCheck ? ply - MateValue : evaluate(*attackMaps, pos);
+    const int staticEval = inCheck ? matedIn(ply) : evaluate(*attackMaps, pos);
     evalStack[ply] = staticEval;
 
     if (allowPruning && beta >= -NotMateLimit && beta <= NotMateLimit && !inCheck) {
-        // Razoring: far below alpha at the horizon, only captures can save the node.
-        if (!pvNode && depth <= 1 && staticEval + 325 < alpha) return quiescence(alpha, beta, ply);
+        // Razoring: far below alpha at the horizon, only captures can save the node. A smaller
+        // margin sends more nodes straight to quiescence and misses more quiet saves.
+        constexpr int RazorMargin = 325;
+        if (!pvNode && depth <= 1 && staticEval + RazorMargin < alpha)
+            return quiescence(alpha, beta, ply);
 
         // Reverse futility: so far above beta that a shallow search will not bring it down.
-        if (!pvNode && depth <= 4 && staticEval - 85 * depth > beta) return staticEval;
+        // A smaller margin per ply, or a greater depth, cuts more nodes on the evaluation's
+        // word and misses more of the threats it cannot see.
+        constexpr int ReverseFutilityDepth = 4;
+        constexpr int ReverseFutilityMargin = 85; // per ply of depth
+        if (!pvNode && depth <= ReverseFutilityDepth &&
+            staticEval - ReverseFutilityMargin * depth > beta)
+            return staticEval;
 
         const bool withPieces = hasPieces(pos);
 
-        // Futility at shallow depth: hopeless or overwhelming by more than a margin.
+        // Futility at shallow depth: hopeless or overwhelming by more than a margin
+        // (FutilityMargin, search/alphabeta.h).
         if (!pvNode && withPieces && depth >= 1 && depth <= 3) {
             const int margin = FutilityMargin[depth];
             if (staticEval <= alpha - margin) return quiescence(alpha, beta, ply);
@@ -126,8 +135,12 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         }
 
         // Null move: if passing still fails high, a real move surely would. Pawn endings
-        // are left out, where passing may be the only thing that does not lose.
-        if (!noNullMove && !pvNode && depth >= 2 && withPieces && staticEval >= beta && !ttExact) {
+        // are left out, where passing may be the only thing that does not lose. The
+        // reduction (nullMoveReduction, search/alphabeta.h) trades the cost of the test for
+        // how deep it looks at what the free move allows.
+        constexpr int NullMoveDepth = 2;
+        if (!noNullMove && !pvNode && depth >= NullMoveDepth && withPieces && staticEval >= beta &&
+            !ttExact) {
             const int r = nullMoveReduction(depth, staticEval - beta);
             pos.makeNull();
             moveStack[ply] = NoMove;
@@ -137,29 +150,39 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         }
 
         // ProbCut: a capture that wins enough material and still beats a raised beta at
-        // reduced depth makes the node a cut-off.
-        if (!pvNode && depth >= 5 && beta > -(MateValue + 50) && beta < MateValue + 50) {
+        // reduced depth makes the node a cut-off. A smaller margin over beta or a deeper
+        // reduction makes the proof cheaper and less reliable.
+        constexpr int ProbCutDepth = 5;
+        constexpr int ProbCutMargin = 100;
+        constexpr int ProbCutReduction = 4;
+        constexpr int ProbCutBetaLimit = MateValue + 50; // any beta the search can pass
+        if (!pvNode && depth >= ProbCutDepth && beta > -ProbCutBetaLimit &&
+            beta < ProbCutBetaLimit) {
             MoveList captures;
             generateTactical(pos, captures);
-            const int needed = beta + 100 - staticEval;
+            const int raisedBeta = beta + ProbCutMargin;
+            const int needed = raisedBeta - staticEval;
             for (uint64_t i = 0; i < captures.count; ++i) {
                 const Move m = captures[i];
                 if (seeMove(m) < needed) continue;
                 if (!pos.makeMove(m)) continue;
                 moveStack[ply] = m;
                 pieceStack[ply] = movePiece(m);
-                const int s = -alphaBeta(-(beta + 100), -(beta + 99), depth - 4, ply + 1,
-                                         noNullMove, true, false);
+                const int s = -alphaBeta(-raisedBeta, -(raisedBeta - 1), depth - ProbCutReduction,
+                                         ply + 1, noNullMove, true, false);
                 pos.unmakeMove();
-                if (s >= beta + 100) return s;
+                if (s >= raisedBeta) return s;
             }
         }
     }
 
-    // Internal iterative deepening: a PV node without a hash move finds one by a shallow search.
-    if (pvNode && ttMove == NoMove && depth >= 5 &&
+    // Internal iterative deepening: a PV node without a hash move finds one by a shallow
+    // search. A smaller reduction finds a better first move at a higher price.
+    constexpr int IidDepth = 5;
+    constexpr int IidReduction = 4;
+    if (pvNode && ttMove == NoMove && depth >= IidDepth &&
         skillLevel.load(std::memory_order_relaxed) == 20) {
-        alphaBeta(alpha, beta, depth - 4, ply, noNullMove, false, false);
+        alphaBeta(alpha, beta, depth - IidReduction, ply, noNullMove, false, false);
         if (pvLength[ply] > 0) ttMove = pv[ply][0];
     }
 
@@ -178,7 +201,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
 
     const bool improving = !inCheck && ply >= 2 && staticEval > evalStack[ply - 2];
     killers[ply + 1][0] = killers[ply + 1][1] = NoMove;
-    int bestScore = ply - MateValue;
+    int bestScore = matedIn(ply);
     Move bestMove = ttMove;
     Bound bound = BoundUpper;
     int legalCount = 0;
@@ -199,8 +222,8 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         const bool quiet = !isTactical(m);
         int h = 0, c = 0, f = 0;
 
-        // Move pruning, once some move has saved the node from a quick mate.
-        if (!isRoot && bestScore >= NotLostBound) {
+        // Move pruning, once some move has scored better than being mated within the ply limit.
+        if (!isRoot && bestScore > -MateInMaxPly) {
             if (quiet) {
                 if (skipQuiets) continue;
                 const int piece = movePiece(m), to = moveTo(m);
@@ -209,9 +232,13 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
                 if (m2 != NoMove) f = followUpHistory[p2][moveTo(m2)][piece][to];
 
                 // History futility and late-move pruning: this move is still searched, the
-                // quiet moves after it are not.
-                if (depth <= 8) {
-                    if (staticEval + 90 * depth <= alpha &&
+                // quiet moves after it are not. A smaller margin per ply, a higher history
+                // threshold or a smaller LateMoveCount skips more quiet moves, and with them
+                // more of the quiet moves that would have saved the node.
+                constexpr int QuietPruneDepth = 8;
+                constexpr int HistoryFutilityMargin = 90; // per ply of depth
+                if (depth <= QuietPruneDepth) {
+                    if (staticEval + HistoryFutilityMargin * depth <= alpha &&
                         h + c + f < HistoryFutilityThreshold[improving])
                         skipQuiets = true;
                     // Below the horizon (weak skill levels only) the depth-0 limit applies.
@@ -219,17 +246,25 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
                         skipQuiets = true;
                 }
 
-                // Continuation-history pruning: moves that have failed in this context.
+                // Continuation-history pruning: moves that have failed in this context. Higher
+                // thresholds skip more moves on less evidence.
                 if (depth <= CounterPruneDepth[improving] && c < CounterPruneThreshold[improving])
                     continue;
                 if (depth <= FollowUpPruneDepth[improving] && f < FollowUpPruneThreshold[improving])
                     continue;
             }
 
-            // Exchange pruning: moves that lose too much material at shallow depth.
-            if (depth <= 8 && !inCheck) {
+            // Exchange pruning: moves that lose too much material at shallow depth. The loss
+            // allowed grows with depth (with its square for captures, which often lead to
+            // more): smaller allowances save nodes and miss more sacrifices.
+            constexpr int SeePruneDepth = 8;
+            constexpr int SeeQuietMargin = 80;   // per ply of depth
+            constexpr int SeeTacticalMargin = 18; // per square ply of depth
+            if (depth <= SeePruneDepth && !inCheck) {
                 const int see = seeMove(m);
-                if (quiet ? see < -80 * depth : see < -18 * depth * depth) continue;
+                if (quiet ? see < -SeeQuietMargin * depth
+                          : see < -SeeTacticalMargin * depth * depth)
+                    continue;
             }
         }
 
@@ -242,23 +277,34 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         pieceStack[ply] = movePiece(m);
 
         // Extensions: a strongly expected quiet move, check evasion, recapture on a PV line.
+        // A lower history bar, or more quiet moves allowed it, extends more lines and makes
+        // the tree grow.
+        constexpr int HistoryExtensionMoves = 4;
+        constexpr int HistoryExtensionBar = 10000;
         int extension = 0;
-        if ((quietCount <= 4 && c >= 10000 && f >= 10000) || inCheck ||
+        if ((quietCount <= HistoryExtensionMoves && c >= HistoryExtensionBar &&
+             f >= HistoryExtensionBar) ||
+            inCheck ||
             (ply < 2 * rootDepth && pvNode && lastMove != NoMove && isCapture(lastMove) &&
              moveTo(m) == moveTo(lastMove)))
             extension = 1;
         const int newDepth = depth - 1 + extension;
 
-        // Principal-variation search with late-move reductions.
+        // Principal-variation search with late-move reductions. Larger reductions search
+        // deeper in the same time and overlook more of the late moves that matter; a move
+        // with a good history, or a killer, is reduced less.
+        constexpr int LmrDepth = 3;
+        constexpr int LmrHistoryStep = 5000; // history sum per ply of reduction
+        constexpr int LmrHistoryPlies = 2;   // most plies history adds or takes away
         int s;
         if (legalCount == 1) {
             s = -alphaBeta(-beta, -alpha, newDepth, ply + 1, false, true, false);
         } else {
             int r = 0;
-            if (depth >= 3 && quiet) {
+            if (depth >= LmrDepth && quiet) {
                 r = reductionTable[std::min(depth, 63)][std::min(legalCount, 63)];
                 if (m == killers[ply][0] || m == killers[ply][1]) r -= 1;
-                r -= std::clamp((h + c + f) / 5000, -2, 2);
+                r -= std::clamp((h + c + f) / LmrHistoryStep, -LmrHistoryPlies, LmrHistoryPlies);
                 if (r >= newDepth)
                     r = newDepth - 1;
                 else if (r < 0)
@@ -293,7 +339,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
     // No legal move: mate or stalemate. The fifty-move rule draws only a position with moves.
     int result;
     if (legalCount == 0)
-        result = inCheck ? ply - MateValue : 0;
+        result = inCheck ? matedIn(ply) : 0;
     else
         result = pos.fifty >= 100 ? 0 : bestScore;
 

@@ -9,6 +9,7 @@
 
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "search/score.h"
 
 constexpr int MAX_PLY = 128;
 constexpr int STACK_SIZE = 132;
@@ -16,8 +17,7 @@ constexpr int STACK_SIZE = 132;
 // Most principal variations a MultiPV search reports.
 constexpr int MAX_MULTIPV = 256;
 
-constexpr int MateValue = 32767;
-constexpr int TbWinValue = 22639;
+static_assert(MateInMaxPly == mateIn(MAX_PLY), "the mate band of the output is the ply limit's");
 
 // flags bits
 enum : uint8_t { StopRequested = 1, StopByLimit = 2, LimitedSearch = 4, InfiniteSearch = 8 };

@@ -6,9 +6,6 @@
 #include <cstdlib>
 #include <utility>
 
-const int PieceValue[PieceCodes] = {0,   0,   100, 100,  310,  310,   330,
-                                    330, 500, 500, 1000, 1000, 20000, 20000};
-
 namespace {
 
 // Moves history values toward +-16384: the step is 32 b, damped by the value already there.

@@ -3,9 +3,6 @@
 #pragma once
 #include "search/core.h"
 
-// Material values used only by move ordering and the exchange evaluation, by piece code.
-extern const int PieceValue[PieceCodes];
-
 // Ordering scores of the move classes.
 constexpr int32_t TtMoveScore = 7000000;
 constexpr int32_t TacticalBaseScore = 6000000;

@@ -35,7 +35,7 @@ int SearchCore::quiescence(int alpha, int beta, int ply) {
     const bool inCheck = pos.inCheck();
     int bestScore;
     if (inCheck) {
-        bestScore = ply - MateValue;
+        bestScore = matedIn(ply);
     } else {
         const int standPat = ttExact ? tt.score : evaluate(*attackMaps, pos);
         if (standPat >= beta) return standPat;
@@ -73,6 +73,6 @@ int SearchCore::quiescence(int alpha, int beta, int ply) {
         if (alpha >= beta) break;
     }
 
-    if (legalCount == 0 && inCheck) return ply - MateValue;
+    if (legalCount == 0 && inCheck) return matedIn(ply);
     return bestScore;
 }

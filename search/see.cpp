@@ -6,7 +6,7 @@
 
 #include "board/attacks.h"
 #include "board/bitops.h"
-#include "search/ordering.h"
+#include "search/core.h"
 
 namespace {
 
