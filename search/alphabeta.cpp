@@ -188,10 +188,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
 
     // Move generation and ordering.
     MoveList &list = moveLists[ply];
-    if (inCheck)
-        generateEvasions(pos, list);
-    else
-        generateAll(pos, list);
+    generateMoves(pos, list, inCheck);
     // Root moves left out by the GUI (searchmoves) or already given a line (MultiPV).
     if (ply == 0 && rootFilter) keepAllowedRootMoves(list);
     scoreMoves(list, ttMove, ply);

@@ -96,10 +96,7 @@ Move tablebaseRootMove(Position& pos, int* rootDtz) {
     Move word = encodeMove(from, to, promoted, captured, pos.board[from]);
 
     MoveList moves;
-    if (pos.inCheck())
-        generateEvasions(pos, moves);
-    else
-        generateAll(pos, moves);
+    generateMoves(pos, moves);
     for (uint64_t i = 0; i < moves.count; i++) {
         if (moves[i] != word) continue;
         if (rootDtz) *rootDtz = dtz;

@@ -15,8 +15,7 @@ int divideCommand(int argc, char** argv) {
     if (!readDepthAndPosition("divide", argc, argv, pos, depth, chess960)) return 2;
 
     MoveList list;
-    if (pos.inCheck()) generateEvasions(pos, list);
-    else generateAll(pos, list);
+    generateMoves(pos, list);
     uint64_t total = 0;
     for (uint64_t i = 0; i < list.count; i++) {
         if (!pos.makeMove(list[i])) continue;
