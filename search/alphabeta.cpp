@@ -189,6 +189,9 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
     // Move generation and ordering.
     MoveList &list = moveLists[ply];
     generateMoves(pos, list, inCheck);
+    // The two moves that led here; none at ply 0, which the shallow search of internal
+    // iterative deepening reaches as a non-root node too.
+    setContinuation(ply);
     // Root moves left out by the GUI (searchmoves) or already given a line (MultiPV).
     if (ply == 0 && rootFilter) keepAllowedRootMoves(list);
     scoreMoves(list, ttMove, ply);
@@ -206,13 +209,8 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
     bool skipQuiets = false;
     Move quietsTried[MAX_MOVES];
 
-    // The two moves that led here; none at ply 0, which the shallow search of internal
-    // iterative deepening reaches as a non-root node too.
     const Color side = pos.side;
-    const Move m1 = ply >= 1 ? moveStack[ply - 1] : NoMove;
-    const Move m2 = ply >= 2 ? moveStack[ply - 2] : NoMove;
-    const int p1 = ply >= 1 ? pieceStack[ply - 1] : 0;
-    const int p2 = ply >= 2 ? pieceStack[ply - 2] : 0;
+    const ContinuationContext cont = continuation[ply];
 
     for (uint64_t i = 0; i < list.count; ++i) {
         const Move m = pickNextMove(list, i);
@@ -225,8 +223,8 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
                 if (skipQuiets) continue;
                 const int piece = movePiece(m), to = moveTo(m);
                 h = history[side][moveFrom(m)][to];
-                if (m1 != NoMove) c = counterMoveHistory[p1][moveTo(m1)][piece][to];
-                if (m2 != NoMove) f = followUpHistory[p2][moveTo(m2)][piece][to];
+                if (cont.counter) c = cont.counter[piece][to];
+                if (cont.followUp) f = cont.followUp[piece][to];
 
                 // History futility and late-move pruning: this move is still searched, the
                 // quiet moves after it are not. A smaller margin per ply, a higher history

@@ -23,6 +23,14 @@ static_assert(MateInMaxPly == mateIn(MAX_PLY), "the mate band of the output is t
 enum : uint8_t { StopRequested = 1, StopByLimit = 2, LimitedSearch = 4, InfiniteSearch = 8 };
 constexpr uint8_t StopBits = StopRequested | StopByLimit;
 
+// The continuation-history rows a node scores its quiet moves in, by [piece][to square]: the
+// counter-move row of the move one ply up and the follow-up row of the move two plies up.
+// A row is null where there is no such move, or it was a null move.
+struct ContinuationContext {
+    int32_t (*counter)[64];
+    int32_t (*followUp)[64];
+};
+
 struct SearchCore {
     std::atomic<uint64_t> nodes{0};
     std::atomic<uint64_t> tbHits{0};
@@ -41,6 +49,7 @@ struct SearchCore {
     int32_t counterMoveHistory[14][64][14][64];
     int32_t followUpHistory[14][64][14][64];
     int32_t reductionTable[64][64];
+    ContinuationContext continuation[MAX_PLY]; // of the node at each ply (setContinuation)
     std::unique_ptr<AttackMaps> attackMaps;
     bool isMain = false;
     Position position;
@@ -65,6 +74,16 @@ struct SearchCore {
     // The stop test of every node: true when the search must end. The limits it tests are
     // search control's: it hands over to Search::checkStop (control/timeman.cpp).
     bool checkStop();
+
+    // Fills continuation[ply] from the moves on the stacks above ply, once per node; move
+    // ordering, the move loop and the cut-off update read it from there.
+    void setContinuation(int ply) {
+        const Move m1 = ply >= 1 ? moveStack[ply - 1] : NoMove;
+        const Move m2 = ply >= 2 ? moveStack[ply - 2] : NoMove;
+        continuation[ply] = {
+            m1 != NoMove ? counterMoveHistory[pieceStack[ply - 1]][moveTo(m1)] : nullptr,
+            m2 != NoMove ? followUpHistory[pieceStack[ply - 2]][moveTo(m2)] : nullptr};
+    }
 
     int alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, bool allowPruning,
                   bool isRoot);

@@ -17,10 +17,7 @@ inline void applyBonus(int32_t &v, int b) {
 
 void SearchCore::scoreMoves(MoveList &list, Move ttMove, int ply) {
     const Color side = position.side;
-    const Move m1 = ply >= 1 ? moveStack[ply - 1] : NoMove;
-    const Move m2 = ply >= 2 ? moveStack[ply - 2] : NoMove;
-    const int p1 = ply >= 1 ? pieceStack[ply - 1] : 0;
-    const int p2 = ply >= 2 ? pieceStack[ply - 2] : 0;
+    const ContinuationContext cont = continuation[ply];
     for (uint64_t i = 0; i < list.count; ++i) {
         const Move m = list.entries[i].move;
         if (m == ttMove) {
@@ -36,8 +33,8 @@ void SearchCore::scoreMoves(MoveList &list, Move ttMove, int ply) {
         } else {
             const int piece = movePiece(m), to = moveTo(m);
             int32_t score = 100 * history[side][moveFrom(m)][to];
-            if (m1 != NoMove) score += counterMoveHistory[p1][moveTo(m1)][piece][to];
-            if (m2 != NoMove) score += followUpHistory[p2][moveTo(m2)][piece][to];
+            if (cont.counter) score += cont.counter[piece][to];
+            if (cont.followUp) score += cont.followUp[piece][to];
             list.entries[i].score = score;
         }
     }
@@ -65,15 +62,14 @@ void SearchCore::updateCutoff(Move m, const Move *quietsTried, int quietCount, i
     if (ply > 2) {
         const int bonus = std::min(depth * depth, 400);
         const Color side = position.side;
-        const Move m1 = moveStack[ply - 1], m2 = moveStack[ply - 2];
-        const int p1 = pieceStack[ply - 1], p2 = pieceStack[ply - 2];
+        const ContinuationContext cont = continuation[ply];
         for (int k = 0; k < quietCount; ++k) {
             const Move q = quietsTried[k];
             const int b = q == m ? bonus : -bonus;
             const int piece = movePiece(q), to = moveTo(q);
             applyBonus(history[side][moveFrom(q)][to], b);
-            if (m1 != NoMove) applyBonus(counterMoveHistory[p1][moveTo(m1)][piece][to], b);
-            if (m2 != NoMove) applyBonus(followUpHistory[p2][moveTo(m2)][piece][to], b);
+            if (cont.counter) applyBonus(cont.counter[piece][to], b);
+            if (cont.followUp) applyBonus(cont.followUp[piece][to], b);
         }
     }
     if (killers[ply][0] != m) {

@@ -48,6 +48,7 @@ int SearchCore::quiescence(int alpha, int beta, int ply) {
         generateEvasions(pos, list);
     else
         generateTactical(pos, list);
+    setContinuation(ply);
     scoreMoves(list, ttMove, ply);
 
     int legalCount = 0;
