@@ -32,6 +32,8 @@ extern Bitboard RookTable[102400];
 
 void initBitboards();
 
+// Magic lookups: only the blockers on the square's relevant rays count; the magic product's
+// top bits index the square's slice of the table.
 inline Bitboard bishopAttacks(int s, Bitboard occ) {
     return BishopTable[BishopOffset[s] + (((occ & BishopMask[s]) * BishopMagic[s]) >> BishopShift[s])];
 }

@@ -1,3 +1,6 @@
+// Perft: the number of leaves of the legal move tree to a fixed depth. Known counts of
+// reference positions check the generators and make/unmake together; one wrong move anywhere
+// in the tree changes the total.
 #include "board/perft.h"
 
 #include "board/movegen.h"

@@ -324,6 +324,10 @@ bool Position::isAttacked(int s, Color c) const {
     return attackedBy(*this, s, c);
 }
 
+// Castling is legal when the right is still there, every square between king and rook and
+// every square either lands on is empty (the two themselves excepted), the king is not in
+// check, and no square the king crosses or lands on is attacked. The rook's squares may be
+// attacked.
 bool Position::canCastle(Color c, int wing) const {
     // The cheap tests first: the right, then the empty squares, then check and attacks.
     if (!(castling & rightFlag(c, wing))) return false;

@@ -40,29 +40,34 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
                       bool isRoot) {
     Position &pos = position;
 
+    // 1. This node's principal variation starts empty; the selective depth reaches it.
     pvLength[ply] = 0;
     if (ply > selDepth) selDepth = ply;
 
-    // Horizon: resolve captures. Weak skill levels keep searching full-width instead.
+    // 2. Horizon: resolve captures. Weak skill levels keep searching full-width instead.
     if (depth <= 0 && skillLevel.load(std::memory_order_relaxed) > 10)
         return quiescence(alpha, beta, ply);
 
+    // 3. Count the node.
     nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     const bool pvNode = beta - alpha > 1;
 
+    // 4. Away from the root: the stop test, then the cut-offs that need no search.
     if (!isRoot) {
+        // 4.1 Stop.
         if (checkStop()) return 0;
-        // Ply limit: the per-ply tables end here.
+        // 4.2 Ply limit: the per-ply tables end here.
         if (ply > MAX_PLY - 2) return pos.inCheck() ? 0 : evaluate(*attackMaps, pos);
-        // Repetition since the last irreversible move is a draw.
+        // 4.3 Repetition since the last irreversible move is a draw.
         if (pos.repetitions() >= 2) return 0;
-        // Mate distance: no line from here can beat a mate already found nearer the root.
+        // 4.4 Mate distance: no line from here can beat a mate already found nearer the root.
         const int a = std::max(alpha, matedIn(ply));
         const int b = std::min(beta, mateIn(ply + 1));
         if (a >= b) return a;
     }
 
-    // Transposition table.
+    // 5. Transposition table (at the root too): a deep enough entry whose bound decides the
+    // window ends a non-PV node; any hit supplies the move to try first.
     Move ttMove = NoMove;
     bool ttExact = false;
     const ProbeResult tt = transTable.probe(pos.key(), ply);
@@ -76,7 +81,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         ttExact = tt.bound == BoundExact;
     }
 
-    // Endgame tablebases: an exact win/draw/loss once the position is reset to zero.
+    // 6. Endgame tablebases: an exact win/draw/loss once the position is reset to zero.
     if (!isRoot && tbMaxPieces > 0 && depth >= 2 && pos.fifty == 0 && !pos.canCastle(pos.side, 0) &&
         !pos.canCastle(pos.side, 1)) {
         const int pieceCount = popCount(pos.occupancy());
@@ -103,19 +108,20 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         }
     }
 
-    // Static evaluation; in check it stands for "mated here" and is not used to prune.
+    // 7. Static evaluation; in check it stands for "mated here" and is not used to prune.
     const bool inCheck = pos.inCheck();
     const int staticEval = inCheck ? matedIn(ply) : evaluate(*attackMaps, pos);
     evalStack[ply] = staticEval;
 
+    // 8. Pruning before any move is searched, away from mate scores and check.
     if (allowPruning && beta >= -NotMateLimit && beta <= NotMateLimit && !inCheck) {
-        // Razoring: far below alpha at the horizon, only captures can save the node. A smaller
+        // 8.1 Razoring: far below alpha at the horizon, only captures can save the node. A smaller
         // margin sends more nodes straight to quiescence and misses more quiet saves.
         constexpr int RazorMargin = 325;
         if (!pvNode && depth <= 1 && staticEval + RazorMargin < alpha)
             return quiescence(alpha, beta, ply);
 
-        // Reverse futility: so far above beta that a shallow search will not bring it down.
+        // 8.2 Reverse futility: so far above beta that a shallow search will not bring it down.
         // A smaller margin per ply, or a greater depth, cuts more nodes on the evaluation's
         // word and misses more of the threats it cannot see.
         constexpr int ReverseFutilityDepth = 4;
@@ -124,9 +130,10 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
             staticEval - ReverseFutilityMargin * depth > beta)
             return staticEval;
 
+        // 8.3 Whether either side has a piece other than pawns and king.
         const bool withPieces = hasPieces(pos);
 
-        // Futility at shallow depth: hopeless or overwhelming by more than a margin
+        // 8.4 Futility at shallow depth: hopeless or overwhelming by more than a margin
         // (FutilityMargin, search/alphabeta.h).
         if (!pvNode && withPieces && depth >= 1 && depth <= 3) {
             const int margin = FutilityMargin[depth];
@@ -134,7 +141,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
             if (staticEval >= beta + margin) return beta;
         }
 
-        // Null move: if passing still fails high, a real move surely would. Pawn endings
+        // 8.5 Null move: if passing still fails high, a real move surely would. Pawn endings
         // are left out, where passing may be the only thing that does not lose. The
         // reduction (nullMoveReduction, search/alphabeta.h) trades the cost of the test for
         // how deep it looks at what the free move allows.
@@ -149,7 +156,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
             if (s >= beta) return s <= NotMateLimit ? s : beta;
         }
 
-        // ProbCut: a capture that wins enough material and still beats a raised beta at
+        // 8.6 ProbCut: a capture that wins enough material and still beats a raised beta at
         // reduced depth makes the node a cut-off. A smaller margin over beta or a deeper
         // reduction makes the proof cheaper and less reliable.
         constexpr int ProbCutDepth = 5;
@@ -176,7 +183,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         }
     }
 
-    // Internal iterative deepening: a PV node without a hash move finds one by a shallow
+    // 9. Internal iterative deepening: a PV node without a hash move finds one by a shallow
     // search. A smaller reduction finds a better first move at a higher price.
     constexpr int IidDepth = 5;
     constexpr int IidReduction = 4;
@@ -186,11 +193,11 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         if (pvLength[ply] > 0) ttMove = pv[ply][0];
     }
 
-    // Move generation and ordering.
+    // 10. Move generation and ordering.
     MoveList &list = moveLists[ply];
     generateMoves(pos, list, inCheck);
-    // The two moves that led here; none at ply 0, which the shallow search of internal
-    // iterative deepening reaches as a non-root node too.
+    // The continuation histories of the two moves that led here; none at ply 0, which the
+    // shallow search of internal iterative deepening reaches as a non-root node too.
     setContinuation(ply);
     // Root moves left out by the GUI (searchmoves) or already given a line (MultiPV).
     if (ply == 0 && rootFilter) keepAllowedRootMoves(list);
@@ -199,6 +206,8 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
     if (!isMain && depth == 1 && list.count >= 2)
         std::swap(list.entries[0], list.entries[list.count - 1]);
 
+    // 11. The move loop's state. A node is improving when its evaluation has risen since the
+    // same side's last move; the children's killers start afresh.
     const bool improving = !inCheck && ply >= 2 && staticEval > evalStack[ply - 2];
     killers[ply + 1][0] = killers[ply + 1][1] = NoMove;
     int bestScore = matedIn(ply);
@@ -212,21 +221,25 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
     const Color side = pos.side;
     const ContinuationContext cont = continuation[ply];
 
+    // 12. The move loop, best-ordered move first.
     for (uint64_t i = 0; i < list.count; ++i) {
         const Move m = pickNextMove(list, i);
         const bool quiet = !isTactical(m);
+        // 12.1 The move's history, counter-move and follow-up values (0 unless looked up).
         int h = 0, c = 0, f = 0;
 
-        // Move pruning, once some move has scored better than being mated within the ply limit.
+        // 12.2 Move pruning, once some move has scored better than being mated within the
+        // ply limit.
         if (!isRoot && bestScore > -MateInMaxPly) {
             if (quiet) {
+                // 12.2.1 Quiet moves after a pruning test has tripped are skipped.
                 if (skipQuiets) continue;
                 const int piece = movePiece(m), to = moveTo(m);
                 h = history[side][moveFrom(m)][to];
                 if (cont.counter) c = cont.counter[piece][to];
                 if (cont.followUp) f = cont.followUp[piece][to];
 
-                // History futility and late-move pruning: this move is still searched, the
+                // 12.2.2 History futility and late-move pruning: this move is still searched, the
                 // quiet moves after it are not. A smaller margin per ply, a higher history
                 // threshold or a smaller LateMoveCount skips more quiet moves, and with them
                 // more of the quiet moves that would have saved the node.
@@ -241,15 +254,15 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
                         skipQuiets = true;
                 }
 
-                // Continuation-history pruning: moves that have failed in this context. Higher
-                // thresholds skip more moves on less evidence.
+                // 12.2.3 Continuation-history pruning: moves that have failed in this context.
+                // Higher thresholds skip more moves on less evidence.
                 if (depth <= CounterPruneDepth[improving] && c < CounterPruneThreshold[improving])
                     continue;
                 if (depth <= FollowUpPruneDepth[improving] && f < FollowUpPruneThreshold[improving])
                     continue;
             }
 
-            // Exchange pruning: moves that lose too much material at shallow depth. The loss
+            // 12.2.4 Exchange pruning: moves that lose too much material at shallow depth. The loss
             // allowed grows with depth (with its square for captures, which often lead to
             // more): smaller allowances save nodes and miss more sacrifices.
             constexpr int SeePruneDepth = 8;
@@ -263,15 +276,17 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
             }
         }
 
+        // 12.3 The move that led here, for the recapture extension.
         const Move lastMove = pos.undoCount > 0 ? pos.undo[pos.undoCount - 1].move : NoMove;
 
+        // 12.4 Play the move; an illegal one is skipped uncounted.
         if (!pos.makeMove(m)) continue;
         ++legalCount;
         if (quiet) quietsTried[quietCount++] = m;
         moveStack[ply] = m;
         pieceStack[ply] = movePiece(m);
 
-        // Extensions: a strongly expected quiet move, check evasion, recapture on a PV line.
+        // 12.5 Extensions: a strongly expected quiet move, check evasion, recapture on a PV line.
         // A lower history bar, or more quiet moves allowed it, extends more lines and makes
         // the tree grow.
         constexpr int HistoryExtensionMoves = 4;
@@ -285,7 +300,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
             extension = 1;
         const int newDepth = depth - 1 + extension;
 
-        // Principal-variation search with late-move reductions. Larger reductions search
+        // 12.6 Principal-variation search with late-move reductions. Larger reductions search
         // deeper in the same time and overlook more of the late moves that matter; a move
         // with a good history, or a killer, is reduced less.
         constexpr int LmrDepth = 3;
@@ -312,9 +327,12 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
                 s = -alphaBeta(-beta, -alpha, newDepth, ply + 1, false, true, false);
         }
 
+        // 12.7 Take the move back; a stopped search leaves the table and the line alone.
         pos.unmakeMove();
         if (stopping()) return 0;
 
+        // 12.8 A better score raises alpha and the line; one at beta cuts, and a quiet move
+        // that cuts teaches the ordering tables.
         if (s > bestScore) {
             bestScore = s;
             if (s > alpha) {
@@ -331,14 +349,16 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         }
     }
 
-    // No legal move: mate or stalemate. The fifty-move rule draws only a position with moves.
+    // 13. No legal move: mate or stalemate. The fifty-move rule draws only a position with
+    // moves.
     int result;
     if (legalCount == 0)
         result = inCheck ? matedIn(ply) : 0;
     else
         result = pos.fifty >= 100 ? 0 : bestScore;
 
-    // A root searched over some of its moves only says nothing certain about the position.
+    // 14. Store the result, unless the root was searched over some of its moves only: that
+    // says nothing certain about the position.
     if (ply != 0 || !rootFilter) transTable.store(pos.key(), bestMove, result, depth, bound, ply);
     return result;
 }

@@ -1,4 +1,6 @@
-// drelva-util divide: the leaf count below each root move, then the total.
+// drelva-util divide: the leaf count below each root move, then the total. Held next to the
+// same list from a trusted generator, the first move whose count differs is the branch to
+// descend into: play it, divide one ply less, and so on down to the wrong or missing move.
 #include <cstdio>
 #include <string>
 
