@@ -169,7 +169,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             // and a one-ply search gives it a score to show.
             if (flags.load(Relaxed) & InfiniteSearch) {
                 rootDepth = 1;
-                const int score = alphaBeta(-InfiniteScore, InfiniteScore, 1, 0, false, false, true);
+                const int score =
+                    alphaBeta(-InfiniteScore, InfiniteScore, 1, 0, false, false, true);
                 if (!stopping())
                     printInfo(1, selDepth, score, pv[0], pvLength[0], bestMove, nodes.load(Relaxed),
                               tbHits.load(Relaxed), 0, getTickCount() - searchStart.load(Relaxed),

@@ -130,7 +130,8 @@ void buildPawnEntry(PawnEntry& entry, const Position& pos) {
         if (r < file[f].blackRear && r <= file[f - 1].blackRear && r <= file[f + 1].blackRear)
             passed[White] |= squareBB(s);
         if (r != file[f].whiteRear) doubled[White] |= squareBB(s);
-        if (file[f - 1].whiteRear == 0 && file[f + 1].whiteRear == 0) isolated[White] |= squareBB(s);
+        if (file[f - 1].whiteRear == 0 && file[f + 1].whiteRear == 0)
+            isolated[White] |= squareBB(s);
         // Every square this pawn attacks now or after advancing is no outpost for Black.
         strong[Black] &= ~(adjacentFiles(f) & rowsBefore(r));
     }
@@ -140,7 +141,8 @@ void buildPawnEntry(PawnEntry& entry, const Position& pos) {
         if (r > file[f].whiteRear && r >= file[f - 1].whiteRear && r >= file[f + 1].whiteRear)
             passed[Black] |= squareBB(s);
         if (r != file[f].blackRear) doubled[Black] |= squareBB(s);
-        if (file[f - 1].blackRear == 7 && file[f + 1].blackRear == 7) isolated[Black] |= squareBB(s);
+        if (file[f - 1].blackRear == 7 && file[f + 1].blackRear == 7)
+            isolated[Black] |= squareBB(s);
         strong[White] &= ~(adjacentFiles(f) & rowsAfter(r));
     }
 

@@ -36,8 +36,8 @@ inline bool hasPieces(const Position &pos) {
 
 } // namespace
 
-int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, bool allowPruning,
-                      bool isRoot) {
+int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove,
+                          bool allowPruning, bool isRoot) {
     Position &pos = position;
 
     // 1. This node's principal variation starts empty; the selective depth reaches it.
