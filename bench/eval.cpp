@@ -14,22 +14,14 @@
 #include "board/movegen.h"
 #include "engine/startup.h"
 #include "eval/evaluate.h"
+#include "tests/shared_data.h"
 
 namespace {
-
-std::string openingsPath() {
-    const char* env = std::getenv("DRELVA_SHARED_DIR");
-    if (env && *env) return std::string(env) + "/openings/openings-8ply.epd";
-    std::string source = __FILE__;  // <root>/bench/eval.cpp; the data sits beside <root>
-    source = source.substr(0, source.rfind('/'));
-    source = source.substr(0, source.rfind('/'));
-    return source + "/../shared/openings/openings-8ply.epd";
-}
 
 const std::vector<std::string>& openings() {
     static const std::vector<std::string> fens = [] {
         std::vector<std::string> list;
-        std::ifstream in(openingsPath());
+        std::ifstream in(sharedFile("openings/openings-8ply.epd"));
         for (std::string line; std::getline(in, line);)
             if (!line.empty()) list.push_back(line);
         return list;

@@ -1,6 +1,5 @@
 // WDL and DTZ probe rates on a fixed, seeded list of legal 3- to 5-piece positions, with every
-// table already loaded. The tables are found in $DRELVA_SHARED_DIR/syzygy (default
-// ../shared/syzygy).
+// table already loaded. The tables are the shared reference ones (tests/shared_data.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "engine/startup.h"
 #include "tablebase/moves.h"
 #include "tablebase/tablebase.h"
+#include "tests/shared_data.h"
 
 namespace {
 
@@ -58,9 +58,7 @@ std::vector<TbPosition> makePositions() {
 const std::vector<TbPosition>& positions() {
     static std::vector<TbPosition> list = [] {
         initGlobalTables();
-        const char* env = std::getenv("DRELVA_SHARED_DIR");
-        std::string dir = std::string(env && *env ? env : "../shared") + "/syzygy";
-        initTablebases(dir);
+        initTablebases(tableDirectory());
         std::vector<TbPosition> made = makePositions();
         for (const TbPosition& r : made) {  // load every table before timing
             int success;

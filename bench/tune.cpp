@@ -12,26 +12,20 @@
 #include "engine/startup.h"
 #include "eval/params.h"
 #include "eval/tables.h"
+#include "tests/shared_data.h"
 #include "tune/pool.h"
 #include "tune/positions.h"
 
 namespace {
 
-std::string dataPath() {
-    const char* env = std::getenv("DRELVA_SHARED_DIR");
-    if (env && *env) return std::string(env) + "/tuning/positions.fen.xz";
-    std::string source = __FILE__;  // <root>/bench/tune.cpp; the data sits beside <root>
-    source = source.substr(0, source.rfind('/'));
-    source = source.substr(0, source.rfind('/'));
-    return source + "/../shared/tuning/positions.fen.xz";
-}
-
 const std::vector<TuningRecord>& positions() {
     static const std::vector<TuningRecord> records = [] {
+        const std::string data = sharedFile("tuning/positions.fen.xz");
+        if (data.empty()) return std::vector<TuningRecord>();
         char name[] = "/tmp/drelva-bench-positions-XXXXXX";
         int fd = mkstemp(name);
         if (fd < 0) return std::vector<TuningRecord>();
-        const std::string command = "xz -dc '" + dataPath() + "' > '" + name + "' 2>/dev/null";
+        const std::string command = "xz -dc '" + data + "' > '" + name + "' 2>/dev/null";
         std::vector<TuningRecord> list;
         if (std::system(command.c_str()) == 0) list = loadPositions(name);
         std::remove(name);

@@ -1,3 +1,7 @@
+// The attack tables, built once at start-up. Sliding pieces use magic bitboards: the blockers
+// on a square's rays, multiplied by that square's magic number, bring their bits together at
+// the top of the product, which then indexes the square's slice of one shared table of
+// precomputed attack sets. A lookup is a mask, a multiply, a shift and a load.
 #include "board/attacks.h"
 
 #include "board/bitops.h"
@@ -23,6 +27,8 @@ const Square RelativeSquare[2][64] = {
      8,  9,  10, 11, 12, 13, 14, 15, 0,  1,  2,  3,  4,  5,  6,  7},
 };
 
+// Magic multipliers, one per square, found offline: for each square, every subset of its
+// relevant blockers maps to an index whose table entry is right for all subsets that share it.
 const Bitboard BishopMagic[64] = {
     0x0040010202020020, 0x0800080801080200, 0x4000000802080600, 0x1040010010020200,
     0x0800000400841400, 0x0081000021080800, 0x000000208404A000, 0x0001010100A00400,
@@ -101,7 +107,9 @@ Bitboard slowSlide(int s, Bitboard occ, int firstDir) {
     return result;
 }
 
-// Relevant occupancy: each ray of the piece without its edge square.
+// Relevant occupancy: each ray of the piece without its edge square. A piece on the last square
+// of a ray changes nothing, since the ray ends there anyway; leaving it out halves the table
+// for every such ray.
 Bitboard relevantMask(int s, int firstDir) {
     Bitboard mask = 0;
     for (int d = firstDir; d < 8; d += 2) {
@@ -114,6 +122,8 @@ Bitboard relevantMask(int s, int firstDir) {
     return mask;
 }
 
+// Every subset of the mask, taken as the blockers (the m-th subset holds the mask squares
+// whose bit k is set in m), stores the attacks a slow walk finds under its magic index.
 void fillSliderTable(int s, Bitboard mask, int bits, Bitboard magic, int shift, int offset,
                      int firstDir, Bitboard* table) {
     Square squares[12];

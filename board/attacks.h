@@ -1,5 +1,6 @@
 // Geometric tables and magic-bitboard sliding attacks, built once at start-up.
 #pragma once
+#include "board/bitops.h"
 #include "board/types.h"
 
 // Direction indices: east, north-east, north, north-west, west, south-west, south, south-east.
@@ -31,8 +32,8 @@ extern Bitboard RookTable[102400];
 
 void initBitboards();
 
-inline Bitboard squareBB(int s) { return SquareBB[s]; }
-
+// Magic lookups: only the blockers on the square's relevant rays count; the magic product's
+// top bits index the square's slice of the table.
 inline Bitboard bishopAttacks(int s, Bitboard occ) {
     return BishopTable[BishopOffset[s] + (((occ & BishopMask[s]) * BishopMagic[s]) >> BishopShift[s])];
 }

@@ -18,6 +18,9 @@ inline int popCount(Bitboard b) {
 #endif
 }
 
+// The bit of square s: a8 (0) is the most significant bit, h1 (63) the least.
+constexpr Bitboard squareBB(int s) { return 0x8000000000000000ULL >> s; }
+
 extern const Square BitScanTable[64];
 
 // Square of the least significant set bit (h1 side first); b must be non-zero.

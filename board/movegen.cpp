@@ -56,35 +56,61 @@ struct PawnGeometry {
 };
 const PawnGeometry PawnRows[2] = {{-8, 6, 1}, {8, 1, 6}};
 
+
+enum GeneratorKind { AllMoves, TacticalMoves, Evasions };
+
+// The moves of every pawn of the side to move, pawn by pawn, its pushes before its captures.
+// TacticalMoves keeps only captures and queen promotions (a capture on the last rank promotes
+// to a queen only); Evasions keeps only the moves that land on `checkTargets`: the checker or
+// a square between it and the king.
+template <GeneratorKind Kind>
+inline void addPawnMoves(const Position& pos, MoveList& list, Color c, Bitboard enemy,
+                         Bitboard checkTargets) {
+    const Piece pawn = Pawn | c, queen = Queen | c;
+    const PawnGeometry& g = PawnRows[c];
+    auto allowed = [checkTargets](int to) {
+        return Kind != Evasions || (checkTargets & SquareBB[to]) != 0;
+    };
+
+    for (Bitboard b = pos.pieceBB[pawn]; b;) {
+        const int s = popSquare(b);
+        const int t = s + g.push;
+        const int row = squareRow(s);
+        if constexpr (Kind == TacticalMoves) {
+            if (row == g.promotionRow && !pos.board[t]) list.add(encodeMove(s, t, queen, 0, pawn));
+        } else if (!pos.board[t]) {
+            if (row == g.startRow) {
+                // From its first row a pawn may also go two squares, over an empty one.
+                if (allowed(t)) list.add(encodeMove(s, t, 0, 0, pawn));
+                const int t2 = t + g.push;
+                if (!pos.board[t2] && allowed(t2)) list.add(encodeMove(s, t2, 0, 0, pawn));
+            } else if (allowed(t)) {
+                if (row == g.promotionRow) addPromotions(list, s, t, 0, pawn, c);
+                else list.add(encodeMove(s, t, 0, 0, pawn));
+            }
+        }
+        Bitboard a = PawnAttacks[s][c] & enemy;
+        if constexpr (Kind == Evasions) a &= checkTargets;
+        while (a) {
+            const int to = popSquare(a);
+            if constexpr (Kind == TacticalMoves)
+                list.add(encodeMove(s, to, row == g.promotionRow ? queen : 0, pos.board[to], pawn));
+            else if (row == g.promotionRow)
+                addPromotions(list, s, to, pos.board[to], pawn, c);
+            else
+                list.add(encodeMove(s, to, 0, pos.board[to], pawn));
+        }
+    }
+}
+
 }  // namespace
 
 void generateAll(const Position& pos, MoveList& list) {
     list.count = 0;
     const Color c = pos.side;
     const Bitboard own = pos.colorBB[c], enemy = pos.colorBB[c ^ 1], occ = own | enemy;
-    const Piece pawn = Pawn | c;
-    const PawnGeometry& g = PawnRows[c];
 
-    for (Bitboard b = pos.pieceBB[pawn]; b;) {
-        const int s = popSquare(b);
-        const int t = s + g.push;
-        const int row = squareRow(s);
-        if (!pos.board[t]) {
-            if (row == g.startRow) {
-                list.add(encodeMove(s, t, 0, 0, pawn));
-                if (!pos.board[t + g.push]) list.add(encodeMove(s, t + g.push, 0, 0, pawn));
-            } else if (row == g.promotionRow) {
-                addPromotions(list, s, t, 0, pawn, c);
-            } else {
-                list.add(encodeMove(s, t, 0, 0, pawn));
-            }
-        }
-        for (Bitboard a = PawnAttacks[s][c] & enemy; a;) {
-            const int to = popSquare(a);
-            if (row == g.promotionRow) addPromotions(list, s, to, pos.board[to], pawn, c);
-            else list.add(encodeMove(s, to, 0, pos.board[to], pawn));
-        }
-    }
+    addPawnMoves<AllMoves>(pos, list, c, enemy, 0);
     addEnPassant(pos, list, c);
     addPieceMoves(pos, list, c, occ, ~own);
     addTargets(pos, list, pos.king[c], KingAttacks[pos.king[c]] & ~own, King | c);
@@ -96,19 +122,8 @@ void generateTactical(const Position& pos, MoveList& list) {
     list.count = 0;
     const Color c = pos.side;
     const Bitboard own = pos.colorBB[c], enemy = pos.colorBB[c ^ 1], occ = own | enemy;
-    const Piece pawn = Pawn | c, queen = Queen | c;
-    const PawnGeometry& g = PawnRows[c];
 
-    for (Bitboard b = pos.pieceBB[pawn]; b;) {
-        const int s = popSquare(b);
-        const int t = s + g.push;
-        const bool promoting = squareRow(s) == g.promotionRow;
-        if (promoting && !pos.board[t]) list.add(encodeMove(s, t, queen, 0, pawn));
-        for (Bitboard a = PawnAttacks[s][c] & enemy; a;) {
-            const int to = popSquare(a);
-            list.add(encodeMove(s, to, promoting ? queen : 0, pos.board[to], pawn));
-        }
-    }
+    addPawnMoves<TacticalMoves>(pos, list, c, enemy, 0);
     addEnPassant(pos, list, c);
     addPieceMoves(pos, list, c, occ, enemy);
     addTargets(pos, list, pos.king[c], KingAttacks[pos.king[c]] & enemy, King | c);
@@ -137,33 +152,12 @@ void generateEvasions(const Position& pos, MoveList& list) {
     const Color c = pos.side;
     const Bitboard own = pos.colorBB[c], enemy = pos.colorBB[c ^ 1], occ = own | enemy;
     const Bitboard m = checkMask(pos);
-    const Piece pawn = Pawn | c;
-    const PawnGeometry& g = PawnRows[c];
 
     // King moves, except onto an empty square on the line of a checking slider.
     const int k = pos.king[c];
     addTargets(pos, list, k, KingAttacks[k] & ~own & ~(m & ~occ), King | c);
 
-    for (Bitboard b = pos.pieceBB[pawn]; b;) {
-        const int s = popSquare(b);
-        const int t = s + g.push;
-        const int row = squareRow(s);
-        if (!pos.board[t]) {
-            if (row == g.startRow) {
-                if (m & SquareBB[t]) list.add(encodeMove(s, t, 0, 0, pawn));
-                const int t2 = t + g.push;
-                if (!pos.board[t2] && (m & SquareBB[t2])) list.add(encodeMove(s, t2, 0, 0, pawn));
-            } else if (m & SquareBB[t]) {
-                if (row == g.promotionRow) addPromotions(list, s, t, 0, pawn, c);
-                else list.add(encodeMove(s, t, 0, 0, pawn));
-            }
-        }
-        for (Bitboard a = PawnAttacks[s][c] & enemy & m; a;) {
-            const int to = popSquare(a);
-            if (row == g.promotionRow) addPromotions(list, s, to, pos.board[to], pawn, c);
-            else list.add(encodeMove(s, to, 0, pos.board[to], pawn));
-        }
-    }
+    addPawnMoves<Evasions>(pos, list, c, enemy, m);
     addEnPassant(pos, list, c);
     addPieceMoves(pos, list, c, occ, m & ~own);
 }

@@ -1,3 +1,5 @@
+// Moves as text: coordinate notation both ways, and standard algebraic notation (SAN), with
+// just enough of the from-square to tell apart two pieces of a kind that reach one square.
 #include "board/notation.h"
 
 #include "board/movegen.h"
@@ -43,10 +45,14 @@ std::string moveToSan(Move m, Position& pos, const MoveList& list) {
 
     const int from = moveFrom(m), to = moveTo(m);
     const Piece piece = movePiece(m);
+    // A pawn capture always names the pawn's file (exd5); a pawn push needs nothing.
     std::string disambiguation;
     if (pieceKind(piece) == Pawn && isCapture(m))
         disambiguation = char('a' + squareColumn(from));
 
+    // Disambiguation counts only the other pieces of the same kind that reach the square by a
+    // legal move (a pinned one does not count). The file is named when it tells them apart
+    // (Nbd2), else the rank (R1e2), else the whole square (Qh4e1).
     bool ambiguous = false, fileUnique = true, rankUnique = true;
     for (uint64_t i = 0; i < list.count; i++) {
         const Move t = list[i];
@@ -81,6 +87,8 @@ std::string moveToSan(Move m, Position& pos, const MoveList& list) {
     return out;
 }
 
+// Coordinate text is tried against every legal move first, then SAN; check and annotation
+// marks at the end are ignored.
 Move parseMove(const std::string& text, Position& pos) {
     std::string s = text;
     while (s.size() >= 3 && std::string("+#?!").find(s.back()) != std::string::npos) s.pop_back();

@@ -1,20 +1,14 @@
+// Perft: the number of leaves of the legal move tree to a fixed depth. Known counts of
+// reference positions check the generators and make/unmake together; one wrong move anywhere
+// in the tree changes the total.
 #include "board/perft.h"
 
 #include "board/movegen.h"
 
-namespace {
-
-inline void generateLegalCandidates(const Position& pos, MoveList& list) {
-    if (pos.inCheck()) generateEvasions(pos, list);
-    else generateAll(pos, list);
-}
-
-}  // namespace
-
 uint64_t perft(Position& pos, int depth) {
     if (depth <= 0) return 1;
     MoveList list;
-    generateLegalCandidates(pos, list);
+    generateMoves(pos, list, pos.inCheck());
     uint64_t nodes = 0;
     if (depth == 1) return countLegalMoves(pos, list);  // leaves: one per legal move
     for (uint64_t i = 0; i < list.count; i++) {

@@ -10,7 +10,7 @@
 #include "board/keys.h"
 #include "board/pages.h"
 #include "board/perft.h"
-#include "eval/tables.h"
+#include "board/piece_square.h"
 
 const int PhaseWeight[14] = {0, 0, 0, 0, 3, 3, 3, 3, 5, 5, 10, 10, 0, 0};
 
@@ -316,6 +316,10 @@ bool Position::isAttacked(int s, Color c) const {
     return attackedBy(*this, s, c);
 }
 
+// Castling is legal when the right is still there, every square between king and rook and
+// every square either lands on is empty (the two themselves excepted), the king is not in
+// check, and no square the king crosses or lands on is attacked. The rook's squares may be
+// attacked.
 bool Position::canCastle(Color c, int wing) const {
     // The cheap tests first: the right, then the empty squares, then check and attacks.
     if (!(castling & rightFlag(c, wing))) return false;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "board/types.h"
-#include "eval/pawn_entry.h"
+#include "board/pawn_entry.h"
 
 struct UndoRecord {
     uint8_t castling;

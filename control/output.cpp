@@ -6,11 +6,11 @@
 #include "board/notation.h"
 #include "control/search.h"
 #include "io/lines.h"
+#include "search/score.h"
 
 std::string scoreText(int score) {
-    constexpr int MateBound = MateValue - MAX_PLY;  // 32639: mate within the ply limit
     int magnitude = score < 0 ? -score : score;
-    if (magnitude < MateBound) return "score cp " + std::to_string(score);
+    if (magnitude < MateInMaxPly) return "score cp " + std::to_string(score);
     int movesToMate = (MateValue - magnitude) / 2 + 1;
     return std::string("score mate ") + (score < 0 ? "-" : "") + std::to_string(movesToMate);
 }

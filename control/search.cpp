@@ -1,9 +1,6 @@
-// The search object: construction of an idle object, its late-move reduction table, and the
-// clearing of the ordering tables between games.
+// The search object: whole pages of its own, and the end of a search thread left running.
 #include "control/search.h"
 
-#include <cmath>
-#include <cstring>
 #include <new>
 
 #include "board/pages.h"
@@ -18,50 +15,11 @@ void Search::operator delete(void* object, size_t bytes) {
     releasePages(object, bytes);
 }
 
-// The per-ply and ordering tables, the reduction table's row and column 0 and the pawn table
-// are zero already: the object and the pawn table come in fresh pages.
-Search::Search() : attackMaps(std::make_unique<AttackMaps>()) {
-    // Setting the count of every move list to 0 has touched a page of each; they hold only
-    // zeros, so the pages can go back until the search reaches those plies.
-    zeroPages(moveLists, sizeof moveLists);
-
-    // Late moves at depth i with move number j are reduced by about ln(i) * ln(j) / 2.25 plies;
-    // the 0.75 rounds up late, so the first few moves at shallow depth are never reduced.
-    for (int i = 1; i < 64; ++i)
-        for (int j = 1; j < 64; ++j)
-            reductionTable[i][j] = int(std::log(double(i)) * std::log(double(j)) / 2.25 + 0.75);
-}
+// Defined here, not defaulted in the class, so that value-initialising a Search object does
+// not zero it first: that would make every page of the tables resident.
+Search::Search() = default;
 
 Search::~Search() {
     // Every thread that searches this object or its workers ends before the members go.
     threads.endThreads();
-}
-
-void Search::clearOrderingTables() {
-    std::memset(killers, 0, sizeof killers);
-    std::memset(history, 0, sizeof history);
-    std::memset(moveStack, 0, sizeof moveStack);
-    std::memset(pieceStack, 0, sizeof pieceStack);
-    std::memset(evalStack, 0, sizeof evalStack);
-    std::memset(pvLength, 0, sizeof pvLength);
-    // The two largest tables are handed back to the system rather than written, so that a
-    // new game with many threads does not make every one of them resident.
-    zeroPages(counterMoveHistory, sizeof counterMoveHistory);
-    zeroPages(followUpHistory, sizeof followUpHistory);
-}
-
-bool Search::rootMoveAllowed(Move m) const {
-    for (int32_t i = 0; i < rootExcludedCount; ++i)
-        if (rootExcluded[i] == m) return false;
-    if (searchMoveCount == 0) return true;
-    for (int32_t i = 0; i < searchMoveCount; ++i)
-        if (searchMoves[i] == m) return true;
-    return false;
-}
-
-void Search::keepAllowedRootMoves(MoveList& list) const {
-    uint64_t kept = 0;
-    for (uint64_t i = 0; i < list.count; ++i)
-        if (rootMoveAllowed(list[i])) list.entries[kept++] = list.entries[i];
-    list.count = kept;
 }

@@ -11,6 +11,7 @@
 #include "control/output.h"
 #include "control/search.h"
 #include "control/timeman.h"
+#include "search/score.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -38,13 +39,13 @@ int allowedRootMoves(Search& search) {
 int tablebaseRootScore(int dtz, int fifty) {
     const int distance = dtz < 0 ? -dtz : dtz;
     if (dtz == 0 || distance + fifty > 100) return 0;
-    return dtz > 0 ? TbWinValue - 1 : 1 - TbWinValue;
+    return dtz > 0 ? tbWinIn(1) : tbLossIn(1);
 }
 
 AspirationWindow openWindow(int previousScore, int rootDepth) {
-    int delta = rootDepth >= 4 ? 5 : MateValue;
-    return {std::max(previousScore - delta, -MateValue), std::min(previousScore + delta, MateValue),
-            delta};
+    int delta = rootDepth >= 4 ? 5 : InfiniteScore;
+    return {std::max(previousScore - delta, -InfiniteScore),
+            std::min(previousScore + delta, InfiniteScore), delta};
 }
 
 bool widenWindow(AspirationWindow& window, int score) {
@@ -52,14 +53,14 @@ bool widenWindow(AspirationWindow& window, int score) {
     if (score <= window.alpha) {
         // Fail low: the upper bound comes down halfway, the lower one opens below the score.
         window.beta = (window.alpha + window.beta) / 2;
-        window.alpha = std::max(score - newDelta, -MateValue);
+        window.alpha = std::max(score - newDelta, -InfiniteScore);
     } else if (score >= window.beta) {
-        window.beta = std::min(score + newDelta, MateValue);
+        window.beta = std::min(score + newDelta, InfiniteScore);
     } else {
         return false;
     }
     window.delta = newDelta;
-    return window.delta <= MateValue;
+    return window.delta <= InfiniteScore;
 }
 
 int workerRootDepth(int threadIndex, int nominalDepth) {
@@ -137,7 +138,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             // and a one-ply search gives it a score to show.
             if (flags.load(Relaxed) & InfiniteSearch) {
                 rootDepth = 1;
-                const int score = alphaBeta(-MateValue, MateValue, 1, 0, false, false, true);
+                const int score =
+                    alphaBeta(-InfiniteScore, InfiniteScore, 1, 0, false, false, true);
                 if (!stopping())
                     printInfo(1, selDepth, score, pv[0], pvLength[0], bestMove, nodes.load(Relaxed),
                               tbHits.load(Relaxed), 0, getTickCount() - searchStart.load(Relaxed),

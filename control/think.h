@@ -30,7 +30,7 @@ uint64_t nodeRate(uint64_t nodes, uint32_t elapsed);
 int maxDepthForSkill(int skillLevel);
 
 // The score of a root the tables decide, as the search scores a tablebase result one ply
-// away (the tables tell who wins, not how fast): TbWinValue - 1 for a win, its negation for a
+// away (the tables tell who wins, not how fast): tbWinIn(1) for a win, tbLossIn(1) for a
 // loss, 0 for a draw, and 0 also when the distance to zeroing plus the fifty-move counter
 // passes 100 plies, so that the fifty-move rule saves the loser.
 int tablebaseRootScore(int dtz, int fifty);

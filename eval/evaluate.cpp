@@ -13,13 +13,12 @@ const char* const EvalStepNames[EvalStepCount] = {
 
 namespace {
 
-constexpr Bitboard bit(int s) { return 1ULL << (63 - s); }
 constexpr Bitboard rowMask(int r) { return 0xFF00000000000000ULL >> (8 * r); }
 
 // The central squares each side wants to control: d4 to e6 for White, d3 to e5 for Black.
 constexpr Bitboard Centre[2] = {
-    bit(19) | bit(20) | bit(27) | bit(28) | bit(35) | bit(36),
-    bit(27) | bit(28) | bit(35) | bit(36) | bit(43) | bit(44),
+    squareBB(19) | squareBB(20) | squareBB(27) | squareBB(28) | squareBB(35) | squareBB(36),
+    squareBB(27) | squareBB(28) | squareBB(35) | squareBB(36) | squareBB(43) | squareBB(44),
 };
 
 // Grades, by row, of the rearmost own pawn on a file as cover for the king (0 = on its second

@@ -11,7 +11,6 @@ constexpr Bitboard FileA = 0x8080808080808080ULL;
 constexpr Bitboard FileH = 0x0101010101010101ULL;
 constexpr Bitboard LightSquares = 0xAA55AA55AA55AA55ULL;  // row + file even, a8 light
 
-constexpr Bitboard bit(int s) { return 1ULL << (63 - s); }
 constexpr Bitboard fileMask(int f) { return FileA >> f; }
 
 Bitboard adjacentFiles(int f) {
@@ -49,7 +48,7 @@ ScorePair scorePawns(const Position& pos, const PawnEntry& entry, Bitboard occup
         const int front = s + forward;
         const bool clearAhead = (Ray[s][ahead] & occupancy) == 0;
         sum += noteTerm<Listed>(terms, PawnPassed[rs], sign);
-        if (occupancy & bit(front))
+        if (occupancy & squareBB(front))
             sum += noteTerm<Listed>(terms, PawnPassedBlocked[rs], sign);
         else if (clearAhead)
             sum += noteTerm<Listed>(terms, PawnPassedFree[rs], sign);
@@ -129,9 +128,10 @@ void buildPawnEntry(PawnEntry& entry, const Position& pos) {
         const int r = squareRow(s), f = squareColumn(s);
         // Passed: no enemy pawn ahead on its own file or on a row ahead on an adjacent file.
         if (r < file[f].blackRear && r <= file[f - 1].blackRear && r <= file[f + 1].blackRear)
-            passed[White] |= bit(s);
-        if (r != file[f].whiteRear) doubled[White] |= bit(s);
-        if (file[f - 1].whiteRear == 0 && file[f + 1].whiteRear == 0) isolated[White] |= bit(s);
+            passed[White] |= squareBB(s);
+        if (r != file[f].whiteRear) doubled[White] |= squareBB(s);
+        if (file[f - 1].whiteRear == 0 && file[f + 1].whiteRear == 0)
+            isolated[White] |= squareBB(s);
         // Every square this pawn attacks now or after advancing is no outpost for Black.
         strong[Black] &= ~(adjacentFiles(f) & rowsBefore(r));
     }
@@ -139,9 +139,10 @@ void buildPawnEntry(PawnEntry& entry, const Position& pos) {
         const int s = popSquare(b);
         const int r = squareRow(s), f = squareColumn(s);
         if (r > file[f].whiteRear && r >= file[f - 1].whiteRear && r >= file[f + 1].whiteRear)
-            passed[Black] |= bit(s);
-        if (r != file[f].blackRear) doubled[Black] |= bit(s);
-        if (file[f - 1].blackRear == 7 && file[f + 1].blackRear == 7) isolated[Black] |= bit(s);
+            passed[Black] |= squareBB(s);
+        if (r != file[f].blackRear) doubled[Black] |= squareBB(s);
+        if (file[f - 1].blackRear == 7 && file[f + 1].blackRear == 7)
+            isolated[Black] |= squareBB(s);
         strong[White] &= ~(adjacentFiles(f) & rowsAfter(r));
     }
 

@@ -3,9 +3,6 @@
 #include "board/types.h"
 #include "eval/params.h"
 
-const int32_t MaterialValue[14] = {0,   0,   100,  100,  310,   310,  330,
-                                   330, 500, 500, 1000, 1000, 20000, 20000};
-
 ScorePair PieceSquare[14][64];
 ScorePair PawnPassed[64], PawnPassedBlocked[64], PawnPassedFree[64], PawnConnectedFree[64];
 ScorePair PawnDoubled[64], PawnIsolated[64], PawnDoubledIsolated[64], PawnBlocked[64];
@@ -101,7 +98,7 @@ void deriveEvalTables(const std::vector<int32_t>& source) {
             if (target.rule == PieceRule) {
                 // A pawn never stands on its first or last rank: material only there.
                 if (piece == WhitePawn && emptyRow) value = {0, 0};
-                value += ScorePair{MaterialValue[piece], MaterialValue[piece]};
+                value += ScorePair{PieceValue[piece], PieceValue[piece]};
             }
             target.table[i] = value;
         }
@@ -130,7 +127,7 @@ bool describeTableEntry(const ScorePair* entry, EntrySource& source) {
         source.mid = noWeight ? -1 : ParamTable[2 * k].offset + square;
         source.end = noWeight ? -1 : ParamTable[2 * k + 1].offset + square;
         source.sign = sign;
-        source.constant = {sign * MaterialValue[white], sign * MaterialValue[white]};
+        source.constant = {sign * PieceValue[white], sign * PieceValue[white]};
         return true;
     }
     for (int k = 0; k < PARAM_COUNT / 2; ++k) {

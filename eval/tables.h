@@ -3,21 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-struct ScorePair {
-    int32_t mid;
-    int32_t end;
-};
+#include "board/piece_square.h"
 
-inline ScorePair operator+(ScorePair a, ScorePair b) { return {a.mid + b.mid, a.end + b.end}; }
-inline ScorePair operator-(ScorePair a, ScorePair b) { return {a.mid - b.mid, a.end - b.end}; }
-inline ScorePair operator*(int n, ScorePair a) { return {n * a.mid, n * a.end}; }
-inline ScorePair& operator+=(ScorePair& a, ScorePair b) { return a = a + b; }
-inline ScorePair& operator-=(ScorePair& a, ScorePair b) { return a = a - b; }
-inline bool operator==(ScorePair a, ScorePair b) { return a.mid == b.mid && a.end == b.end; }
-
-extern const int32_t MaterialValue[14];
-
-extern ScorePair PieceSquare[14][64];
+// PieceSquare, which Position reads too, is declared with ScorePair in board/.
 extern ScorePair PawnPassed[64], PawnPassedBlocked[64], PawnPassedFree[64], PawnConnectedFree[64];
 extern ScorePair PawnDoubled[64], PawnIsolated[64], PawnDoubledIsolated[64], PawnBlocked[64];
 extern ScorePair PawnFence[64];

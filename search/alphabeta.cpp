@@ -5,7 +5,9 @@
 #include "board/bitops.h"
 #include "board/movegen.h"
 #include "search/alphabeta.h"
+#include "search/core.h"
 #include "search/ordering.h"
+#include "search/score.h"
 #include "search/transposition.h"
 #include "tablebase/tablebase.h"
 
@@ -16,15 +18,13 @@ const int LateMoveCount[2][9] = {{0, 3, 4, 6, 10, 14, 19, 25, 31},
 
 namespace {
 
-// Quiet-move pruning thresholds, by the node's improving flag.
+// Quiet-move pruning thresholds, by the node's improving flag: a node whose evaluation has
+// risen since our last move is pruned on weaker evidence.
 constexpr int HistoryFutilityThreshold[2] = {12000, 6000};
 constexpr int CounterPruneDepth[2] = {3, 2};
 constexpr int CounterPruneThreshold[2] = {0, -1000};
 constexpr int FollowUpPruneDepth[2] = {3, 2};
 constexpr int FollowUpPruneThreshold[2] = {-2000, -4000};
-
-// Some move has scored better than being mated within the ply limit.
-constexpr int NotLostBound = -32638;
 
 inline bool hasPieces(const Position &pos) {
     for (Color c : {White, Black})
@@ -36,33 +36,38 @@ inline bool hasPieces(const Position &pos) {
 
 } // namespace
 
-int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, bool allowPruning,
-                      bool isRoot) {
+int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove,
+                          bool allowPruning, bool isRoot) {
     Position &pos = position;
 
+    // 1. This node's principal variation starts empty; the selective depth reaches it.
     pvLength[ply] = 0;
     if (ply > selDepth) selDepth = ply;
 
-    // Horizon: resolve captures. Weak skill levels keep searching full-width instead.
+    // 2. Horizon: resolve captures. Weak skill levels keep searching full-width instead.
     if (depth <= 0 && skillLevel.load(std::memory_order_relaxed) > 10)
         return quiescence(alpha, beta, ply);
 
+    // 3. Count the node.
     nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     const bool pvNode = beta - alpha > 1;
 
+    // 4. Away from the root: the stop test, then the cut-offs that need no search.
     if (!isRoot) {
+        // 4.1 Stop.
         if (checkStop()) return 0;
-        // Ply limit: the per-ply tables end here.
+        // 4.2 Ply limit: the per-ply tables end here.
         if (ply > MAX_PLY - 2) return pos.inCheck() ? 0 : evaluate(*attackMaps, pos);
-        // Repetition since the last irreversible move is a draw.
+        // 4.3 Repetition since the last irreversible move is a draw.
         if (pos.repetitions() >= 2) return 0;
-        // Mate distance: no line from here can beat a mate already found nearer the root.
-        const int a = std::max(alpha, ply - MateValue);
-        const int b = std::min(beta, MateValue - 1 - ply);
+        // 4.4 Mate distance: no line from here can beat a mate already found nearer the root.
+        const int a = std::max(alpha, matedIn(ply));
+        const int b = std::min(beta, mateIn(ply + 1));
         if (a >= b) return a;
     }
 
-    // Transposition table.
+    // 5. Transposition table (at the root too): a deep enough entry whose bound decides the
+    // window ends a non-PV node; any hit supplies the move to try first.
     Move ttMove = NoMove;
     bool ttExact = false;
     const ProbeResult tt = transTable.probe(pos.key(), ply);
@@ -76,7 +81,7 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
         ttExact = tt.bound == BoundExact;
     }
 
-    // Endgame tablebases: an exact win/draw/loss once the position is reset to zero.
+    // 6. Endgame tablebases: an exact win/draw/loss once the position is reset to zero.
     if (!isRoot && tbMaxPieces > 0 && depth >= 2 && pos.fifty == 0 && !pos.canCastle(pos.side, 0) &&
         !pos.canCastle(pos.side, 1)) {
         const int pieceCount = popCount(pos.occupancy());
@@ -88,10 +93,10 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
                 int score = 0;
                 Bound bound = BoundExact;
                 if (wdl == -2) {
-                    score = ply - TbWinValue;
+                    score = tbLossIn(ply);
                     bound = BoundUpper;
                 } else if (wdl == 2) {
-                    score = TbWinValue - ply;
+                    score = tbWinIn(ply);
                     bound = BoundLower;
                 }
                 if (bound == BoundExact || (bound == BoundUpper && score <= alpha) ||
@@ -103,30 +108,46 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
         }
     }
 
-    // Static evaluation; in check it stands for "mated here" and is not used to prune.
+    // 7. Static evaluation; in check it stands for "mated here" and is not used to prune.
     const bool inCheck = pos.inCheck();
-    const int staticEval = inCheck ? ply - MateValue : evaluate(*attackMaps, pos);
+    const int staticEval = inCheck ? matedIn(ply) : evaluate(*attackMaps, pos);
     evalStack[ply] = staticEval;
 
+    // 8. Pruning before any move is searched, away from mate scores and check.
     if (allowPruning && beta >= -NotMateLimit && beta <= NotMateLimit && !inCheck) {
-        // Razoring: far below alpha at the horizon, only captures can save the node.
-        if (!pvNode && depth <= 1 && staticEval + 325 < alpha) return quiescence(alpha, beta, ply);
+        // 8.1 Razoring: far below alpha at the horizon, only captures can save the node. A smaller
+        // margin sends more nodes straight to quiescence and misses more quiet saves.
+        constexpr int RazorMargin = 325;
+        if (!pvNode && depth <= 1 && staticEval + RazorMargin < alpha)
+            return quiescence(alpha, beta, ply);
 
-        // Reverse futility: so far above beta that a shallow search will not bring it down.
-        if (!pvNode && depth <= 4 && staticEval - 85 * depth > beta) return staticEval;
+        // 8.2 Reverse futility: so far above beta that a shallow search will not bring it down.
+        // A smaller margin per ply, or a greater depth, cuts more nodes on the evaluation's
+        // word and misses more of the threats it cannot see.
+        constexpr int ReverseFutilityDepth = 4;
+        constexpr int ReverseFutilityMargin = 85; // per ply of depth
+        if (!pvNode && depth <= ReverseFutilityDepth &&
+            staticEval - ReverseFutilityMargin * depth > beta)
+            return staticEval;
 
+        // 8.3 Whether either side has a piece other than pawns and king.
         const bool withPieces = hasPieces(pos);
 
-        // Futility at shallow depth: hopeless or overwhelming by more than a margin.
+        // 8.4 Futility at shallow depth: hopeless or overwhelming by more than a margin
+        // (FutilityMargin, search/alphabeta.h).
         if (!pvNode && withPieces && depth >= 1 && depth <= 3) {
             const int margin = FutilityMargin[depth];
             if (staticEval <= alpha - margin) return quiescence(alpha, beta, ply);
             if (staticEval >= beta + margin) return beta;
         }
 
-        // Null move: if passing still fails high, a real move surely would. Pawn endings
-        // are left out, where passing may be the only thing that does not lose.
-        if (!noNullMove && !pvNode && depth >= 2 && withPieces && staticEval >= beta && !ttExact) {
+        // 8.5 Null move: if passing still fails high, a real move surely would. Pawn endings
+        // are left out, where passing may be the only thing that does not lose. The
+        // reduction (nullMoveReduction, search/alphabeta.h) trades the cost of the test for
+        // how deep it looks at what the free move allows.
+        constexpr int NullMoveDepth = 2;
+        if (!noNullMove && !pvNode && depth >= NullMoveDepth && withPieces && staticEval >= beta &&
+            !ttExact) {
             const int r = nullMoveReduction(depth, staticEval - beta);
             pos.makeNull();
             moveStack[ply] = NoMove;
@@ -135,39 +156,49 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
             if (s >= beta) return s <= NotMateLimit ? s : beta;
         }
 
-        // ProbCut: a capture that wins enough material and still beats a raised beta at
-        // reduced depth makes the node a cut-off.
-        if (!pvNode && depth >= 5 && beta > -(MateValue + 50) && beta < MateValue + 50) {
+        // 8.6 ProbCut: a capture that wins enough material and still beats a raised beta at
+        // reduced depth makes the node a cut-off. A smaller margin over beta or a deeper
+        // reduction makes the proof cheaper and less reliable.
+        constexpr int ProbCutDepth = 5;
+        constexpr int ProbCutMargin = 100;
+        constexpr int ProbCutReduction = 4;
+        constexpr int ProbCutBetaLimit = MateValue + 50; // any beta the search can pass
+        if (!pvNode && depth >= ProbCutDepth && beta > -ProbCutBetaLimit &&
+            beta < ProbCutBetaLimit) {
             MoveList captures;
             generateTactical(pos, captures);
-            const int needed = beta + 100 - staticEval;
+            const int raisedBeta = beta + ProbCutMargin;
+            const int needed = raisedBeta - staticEval;
             for (uint64_t i = 0; i < captures.count; ++i) {
                 const Move m = captures[i];
                 if (seeMove(m) < needed) continue;
                 if (!pos.makeMove(m)) continue;
                 moveStack[ply] = m;
                 pieceStack[ply] = movePiece(m);
-                const int s = -alphaBeta(-(beta + 100), -(beta + 99), depth - 4, ply + 1,
-                                         noNullMove, true, false);
+                const int s = -alphaBeta(-raisedBeta, -(raisedBeta - 1), depth - ProbCutReduction,
+                                         ply + 1, noNullMove, true, false);
                 pos.unmakeMove();
-                if (s >= beta + 100) return s;
+                if (s >= raisedBeta) return s;
             }
         }
     }
 
-    // Internal iterative deepening: a PV node without a hash move finds one by a shallow search.
-    if (pvNode && ttMove == NoMove && depth >= 5 &&
+    // 9. Internal iterative deepening: a PV node without a hash move finds one by a shallow
+    // search. A smaller reduction finds a better first move at a higher price.
+    constexpr int IidDepth = 5;
+    constexpr int IidReduction = 4;
+    if (pvNode && ttMove == NoMove && depth >= IidDepth &&
         skillLevel.load(std::memory_order_relaxed) == 20) {
-        alphaBeta(alpha, beta, depth - 4, ply, noNullMove, false, false);
+        alphaBeta(alpha, beta, depth - IidReduction, ply, noNullMove, false, false);
         if (pvLength[ply] > 0) ttMove = pv[ply][0];
     }
 
-    // Move generation and ordering.
+    // 10. Move generation and ordering.
     MoveList &list = moveLists[ply];
-    if (inCheck)
-        generateEvasions(pos, list);
-    else
-        generateAll(pos, list);
+    generateMoves(pos, list, inCheck);
+    // The continuation histories of the two moves that led here; none at ply 0, which the
+    // shallow search of internal iterative deepening reaches as a non-root node too.
+    setContinuation(ply);
     // Root moves left out by the GUI (searchmoves) or already given a line (MultiPV).
     if (ply == 0 && rootFilter) keepAllowedRootMoves(list);
     scoreMoves(list, ttMove, ply);
@@ -175,9 +206,11 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
     if (!isMain && depth == 1 && list.count >= 2)
         std::swap(list.entries[0], list.entries[list.count - 1]);
 
+    // 11. The move loop's state. A node is improving when its evaluation has risen since the
+    // same side's last move; the children's killers start afresh.
     const bool improving = !inCheck && ply >= 2 && staticEval > evalStack[ply - 2];
     killers[ply + 1][0] = killers[ply + 1][1] = NoMove;
-    int bestScore = ply - MateValue;
+    int bestScore = matedIn(ply);
     Move nodeBest = ttMove; // this node's; the member bestMove is the root's answer
     Bound bound = BoundUpper;
     int legalCount = 0;
@@ -185,32 +218,35 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
     bool skipQuiets = false;
     Move quietsTried[MAX_MOVES];
 
-    // The two moves that led here; none at ply 0, which the shallow search of internal
-    // iterative deepening reaches as a non-root node too.
     const Color side = pos.side;
-    const Move m1 = ply >= 1 ? moveStack[ply - 1] : NoMove;
-    const Move m2 = ply >= 2 ? moveStack[ply - 2] : NoMove;
-    const int p1 = ply >= 1 ? pieceStack[ply - 1] : 0;
-    const int p2 = ply >= 2 ? pieceStack[ply - 2] : 0;
+    const ContinuationContext cont = continuation[ply];
 
+    // 12. The move loop, best-ordered move first.
     for (uint64_t i = 0; i < list.count; ++i) {
         const Move m = pickNextMove(list, i);
         const bool quiet = !isTactical(m);
+        // 12.1 The move's history, counter-move and follow-up values (0 unless looked up).
         int h = 0, c = 0, f = 0;
 
-        // Move pruning, once some move has saved the node from a quick mate.
-        if (!isRoot && bestScore >= NotLostBound) {
+        // 12.2 Move pruning, once some move has scored better than being mated within the
+        // ply limit.
+        if (!isRoot && bestScore > -MateInMaxPly) {
             if (quiet) {
+                // 12.2.1 Quiet moves after a pruning test has tripped are skipped.
                 if (skipQuiets) continue;
                 const int piece = movePiece(m), to = moveTo(m);
                 h = history[side][moveFrom(m)][to];
-                if (m1 != NoMove) c = counterMoveHistory[p1][moveTo(m1)][piece][to];
-                if (m2 != NoMove) f = followUpHistory[p2][moveTo(m2)][piece][to];
+                if (cont.counter) c = cont.counter[piece][to];
+                if (cont.followUp) f = cont.followUp[piece][to];
 
-                // History futility and late-move pruning: this move is still searched, the
-                // quiet moves after it are not.
-                if (depth <= 8) {
-                    if (staticEval + 90 * depth <= alpha &&
+                // 12.2.2 History futility and late-move pruning: this move is still searched, the
+                // quiet moves after it are not. A smaller margin per ply, a higher history
+                // threshold or a smaller LateMoveCount skips more quiet moves, and with them
+                // more of the quiet moves that would have saved the node.
+                constexpr int QuietPruneDepth = 8;
+                constexpr int HistoryFutilityMargin = 90; // per ply of depth
+                if (depth <= QuietPruneDepth) {
+                    if (staticEval + HistoryFutilityMargin * depth <= alpha &&
                         h + c + f < HistoryFutilityThreshold[improving])
                         skipQuiets = true;
                     // Below the horizon (weak skill levels only) the depth-0 limit applies.
@@ -218,46 +254,67 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
                         skipQuiets = true;
                 }
 
-                // Continuation-history pruning: moves that have failed in this context.
+                // 12.2.3 Continuation-history pruning: moves that have failed in this context.
+                // Higher thresholds skip more moves on less evidence.
                 if (depth <= CounterPruneDepth[improving] && c < CounterPruneThreshold[improving])
                     continue;
                 if (depth <= FollowUpPruneDepth[improving] && f < FollowUpPruneThreshold[improving])
                     continue;
             }
 
-            // Exchange pruning: moves that lose too much material at shallow depth.
-            if (depth <= 8 && !inCheck) {
+            // 12.2.4 Exchange pruning: moves that lose too much material at shallow depth. The loss
+            // allowed grows with depth (with its square for captures, which often lead to
+            // more): smaller allowances save nodes and miss more sacrifices.
+            constexpr int SeePruneDepth = 8;
+            constexpr int SeeQuietMargin = 80;   // per ply of depth
+            constexpr int SeeTacticalMargin = 18; // per square ply of depth
+            if (depth <= SeePruneDepth && !inCheck) {
                 const int see = seeMove(m);
-                if (quiet ? see < -80 * depth : see < -18 * depth * depth) continue;
+                if (quiet ? see < -SeeQuietMargin * depth
+                          : see < -SeeTacticalMargin * depth * depth)
+                    continue;
             }
         }
 
+        // 12.3 The move that led here, for the recapture extension.
         const Move lastMove = pos.undoCount > 0 ? pos.undo[pos.undoCount - 1].move : NoMove;
 
+        // 12.4 Play the move; an illegal one is skipped uncounted.
         if (!pos.makeMove(m)) continue;
         ++legalCount;
         if (quiet) quietsTried[quietCount++] = m;
         moveStack[ply] = m;
         pieceStack[ply] = movePiece(m);
 
-        // Extensions: a strongly expected quiet move, check evasion, recapture on a PV line.
+        // 12.5 Extensions: a strongly expected quiet move, check evasion, recapture on a PV line.
+        // A lower history bar, or more quiet moves allowed it, extends more lines and makes
+        // the tree grow.
+        constexpr int HistoryExtensionMoves = 4;
+        constexpr int HistoryExtensionBar = 10000;
         int extension = 0;
-        if ((quietCount <= 4 && c >= 10000 && f >= 10000) || inCheck ||
+        if ((quietCount <= HistoryExtensionMoves && c >= HistoryExtensionBar &&
+             f >= HistoryExtensionBar) ||
+            inCheck ||
             (ply < 2 * rootDepth && pvNode && lastMove != NoMove && isCapture(lastMove) &&
              moveTo(m) == moveTo(lastMove)))
             extension = 1;
         const int newDepth = depth - 1 + extension;
 
-        // Principal-variation search with late-move reductions.
+        // 12.6 Principal-variation search with late-move reductions. Larger reductions search
+        // deeper in the same time and overlook more of the late moves that matter; a move
+        // with a good history, or a killer, is reduced less.
+        constexpr int LmrDepth = 3;
+        constexpr int LmrHistoryStep = 5000; // history sum per ply of reduction
+        constexpr int LmrHistoryPlies = 2;   // most plies history adds or takes away
         int s;
         if (legalCount == 1) {
             s = -alphaBeta(-beta, -alpha, newDepth, ply + 1, false, true, false);
         } else {
             int r = 0;
-            if (depth >= 3 && quiet) {
+            if (depth >= LmrDepth && quiet) {
                 r = reductionTable[std::min(depth, 63)][std::min(legalCount, 63)];
                 if (m == killers[ply][0] || m == killers[ply][1]) r -= 1;
-                r -= std::clamp((h + c + f) / 5000, -2, 2);
+                r -= std::clamp((h + c + f) / LmrHistoryStep, -LmrHistoryPlies, LmrHistoryPlies);
                 if (r >= newDepth)
                     r = newDepth - 1;
                 else if (r < 0)
@@ -270,9 +327,12 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
                 s = -alphaBeta(-beta, -alpha, newDepth, ply + 1, false, true, false);
         }
 
+        // 12.7 Take the move back; a stopped search leaves the table and the line alone.
         pos.unmakeMove();
         if (stopping()) return 0;
 
+        // 12.8 A better score raises alpha and the line; one at beta cuts, and a quiet move
+        // that cuts teaches the ordering tables.
         if (s > bestScore) {
             bestScore = s;
             if (s > alpha) {
@@ -289,14 +349,16 @@ int Search::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, 
         }
     }
 
-    // No legal move: mate or stalemate. The fifty-move rule draws only a position with moves.
+    // 13. No legal move: mate or stalemate. The fifty-move rule draws only a position with
+    // moves.
     int result;
     if (legalCount == 0)
-        result = inCheck ? ply - MateValue : 0;
+        result = inCheck ? matedIn(ply) : 0;
     else
         result = pos.fifty >= 100 ? 0 : bestScore;
 
-    // A root searched over some of its moves only says nothing certain about the position.
+    // 14. Store the result, unless the root was searched over some of its moves only: that
+    // says nothing certain about the position.
     if (ply != 0 || !rootFilter) transTable.store(pos.key(), nodeBest, result, depth, bound, ply);
     return result;
 }

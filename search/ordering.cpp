@@ -6,9 +6,6 @@
 #include <cstdlib>
 #include <utility>
 
-const int PieceValue[PieceCodes] = {0,   0,   100, 100,  310,  310,   330,
-                                    330, 500, 500, 1000, 1000, 20000, 20000};
-
 namespace {
 
 // Moves history values toward +-16384: the step is 32 b, damped by the value already there.
@@ -18,12 +15,9 @@ inline void applyBonus(int32_t &v, int b) {
 
 } // namespace
 
-void Search::scoreMoves(MoveList &list, Move ttMove, int ply) {
+void SearchCore::scoreMoves(MoveList &list, Move ttMove, int ply) {
     const Color side = position.side;
-    const Move m1 = ply >= 1 ? moveStack[ply - 1] : NoMove;
-    const Move m2 = ply >= 2 ? moveStack[ply - 2] : NoMove;
-    const int p1 = ply >= 1 ? pieceStack[ply - 1] : 0;
-    const int p2 = ply >= 2 ? pieceStack[ply - 2] : 0;
+    const ContinuationContext cont = continuation[ply];
     for (uint64_t i = 0; i < list.count; ++i) {
         const Move m = list.entries[i].move;
         if (m == ttMove) {
@@ -39,14 +33,14 @@ void Search::scoreMoves(MoveList &list, Move ttMove, int ply) {
         } else {
             const int piece = movePiece(m), to = moveTo(m);
             int32_t score = 100 * history[side][moveFrom(m)][to];
-            if (m1 != NoMove) score += counterMoveHistory[p1][moveTo(m1)][piece][to];
-            if (m2 != NoMove) score += followUpHistory[p2][moveTo(m2)][piece][to];
+            if (cont.counter) score += cont.counter[piece][to];
+            if (cont.followUp) score += cont.followUp[piece][to];
             list.entries[i].score = score;
         }
     }
 }
 
-Move Search::pickNextMove(MoveList &list, uint64_t i) {
+Move SearchCore::pickNextMove(MoveList &list, uint64_t i) {
     if (i == 0 && list.entries[0].score == TtMoveScore) return list.entries[0].move;
     // Each entry that beats the running best trades places with it; the running best is
     // kept in a local and written back to entry i at the end, which gives the same order.
@@ -63,20 +57,19 @@ Move Search::pickNextMove(MoveList &list, uint64_t i) {
     return best.move;
 }
 
-void Search::updateCutoff(Move m, const Move *quietsTried, int quietCount, int depth, int ply) {
+void SearchCore::updateCutoff(Move m, const Move *quietsTried, int quietCount, int depth, int ply) {
     // Near the root the continuation histories lack their predecessors; only killers learn.
     if (ply > 2) {
         const int bonus = std::min(depth * depth, 400);
         const Color side = position.side;
-        const Move m1 = moveStack[ply - 1], m2 = moveStack[ply - 2];
-        const int p1 = pieceStack[ply - 1], p2 = pieceStack[ply - 2];
+        const ContinuationContext cont = continuation[ply];
         for (int k = 0; k < quietCount; ++k) {
             const Move q = quietsTried[k];
             const int b = q == m ? bonus : -bonus;
             const int piece = movePiece(q), to = moveTo(q);
             applyBonus(history[side][moveFrom(q)][to], b);
-            if (m1 != NoMove) applyBonus(counterMoveHistory[p1][moveTo(m1)][piece][to], b);
-            if (m2 != NoMove) applyBonus(followUpHistory[p2][moveTo(m2)][piece][to], b);
+            if (cont.counter) applyBonus(cont.counter[piece][to], b);
+            if (cont.followUp) applyBonus(cont.followUp[piece][to], b);
         }
     }
     if (killers[ply][0] != m) {

@@ -1,10 +1,7 @@
 // Move ordering: ordering scores for a move list, incremental best-first selection, and the
-// history and killer updates at a beta cut-off. The functions are members of Search.
+// history and killer updates at a beta cut-off. The functions are members of SearchCore.
 #pragma once
-#include "control/search.h"
-
-// Material values used only by move ordering and the exchange evaluation, by piece code.
-extern const int PieceValue[PieceCodes];
+#include "search/core.h"
 
 // Ordering scores of the move classes.
 constexpr int32_t TtMoveScore = 7000000;

@@ -3,21 +3,27 @@
 #include <cstring>
 
 #include "board/movegen.h"
+#include "search/core.h"
 #include "search/ordering.h"
+#include "search/score.h"
 #include "search/transposition.h"
 
-int Search::quiescence(int alpha, int beta, int ply) {
+int SearchCore::quiescence(int alpha, int beta, int ply) {
     Position &pos = position;
 
+    // 1. An empty line from here, the selective depth, the node count.
     pvLength[ply] = 0;
     if (ply > selDepth) selDepth = ply;
     nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
+    // 2. Stop.
     if (checkStop()) return 0;
+    // 3. Ply limit: the per-ply tables end here.
     if (ply > MAX_PLY - 2) return pos.inCheck() ? 0 : evaluate(*attackMaps, pos);
+    // 4. Repetition since the last irreversible move is a draw.
     if (pos.repetitions() >= 2) return 0;
 
-    // Transposition table: any depth will do here, but a PV node only takes its move.
+    // 5. Transposition table: any depth will do here, but a PV node only takes its move.
     const bool pvNode = beta - alpha > 1;
     Move ttMove = NoMove;
     bool ttExact = false;
@@ -30,11 +36,12 @@ int Search::quiescence(int alpha, int beta, int ply) {
         ttMove = tt.move;
     }
 
-    // Stand pat: the side to move need not capture, unless it is in check.
+    // 6. Stand pat: the side to move need not capture, unless it is in check. An exact
+    // table score is a better estimate than the static evaluation.
     const bool inCheck = pos.inCheck();
     int bestScore;
     if (inCheck) {
-        bestScore = ply - MateValue;
+        bestScore = matedIn(ply);
     } else {
         const int standPat = ttExact ? tt.score : evaluate(*attackMaps, pos);
         if (standPat >= beta) return standPat;
@@ -42,26 +49,33 @@ int Search::quiescence(int alpha, int beta, int ply) {
         bestScore = standPat;
     }
 
+    // 7. Captures and queen promotions, or every evasion in check.
     MoveList &list = moveLists[ply];
     if (inCheck)
         generateEvasions(pos, list);
     else
         generateTactical(pos, list);
+    setContinuation(ply);
     scoreMoves(list, ttMove, ply);
 
+    // 8. The move loop, best-ordered move first.
     int legalCount = 0;
     for (uint64_t i = 0; i < list.count; ++i) {
         const Move m = pickNextMove(list, i);
-        // Captures that lose material by exchange cannot raise the stand-pat score.
+        // 8.1 Captures that lose material by exchange cannot raise the stand-pat score.
         if (!inCheck && seeMove(m) < 0) continue;
+        // 8.2 Play the move; an illegal one is skipped uncounted.
         if (!pos.makeMove(m)) continue;
         ++legalCount;
         moveStack[ply] = m;
         pieceStack[ply] = movePiece(m);
+        // 8.3 Search it.
         const int s = -quiescence(-beta, -alpha, ply + 1);
         pos.unmakeMove();
+        // 8.4 A stopped search returns at once.
         if (stopping()) return 0;
 
+        // 8.5 A better score raises alpha and the line; 8.6 one at beta ends the loop.
         if (s > bestScore) {
             bestScore = s;
             if (s > alpha) {
@@ -72,6 +86,8 @@ int Search::quiescence(int alpha, int beta, int ply) {
         if (alpha >= beta) break;
     }
 
-    if (legalCount == 0 && inCheck) return ply - MateValue;
+    // 9. In check with no legal evasion: mated. Otherwise the best score, the stand pat
+    // when no capture helped (a stalemate here is not detected).
+    if (legalCount == 0 && inCheck) return matedIn(ply);
     return bestScore;
 }

@@ -6,7 +6,7 @@
 
 #include "board/attacks.h"
 #include "board/bitops.h"
-#include "search/ordering.h"
+#include "search/core.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int staticExchange(const Position &pos, int square, Color side, int value, int t
                                            occupancy & ~squareBB(from)));
 }
 
-int Search::seeMove(Move m) const {
+int SearchCore::seeMove(Move m) const {
     // Chess960 castling is written as the king taking its own rook, but the king does not
     // stand on the rook's square afterwards: like standard castling it wins and risks nothing.
     const Piece mover = movePiece(m);

@@ -10,15 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "search/score.h"
+
 static_assert(sizeof(TransEntry) == 16, "an entry is two 64-bit words");
 
 TransTable transTable;
 
 namespace {
 
-// Scores of this magnitude and above are mates; they are kept relative to the storing node.
-constexpr int MateBand = 32718;
-constexpr int MateScore = 32767;
 constexpr uint64_t ScoreOffset = 65536;
 
 uint64_t packData(uint32_t age, Bound bound, Move move, int depth, int score) {
@@ -50,8 +49,8 @@ ProbeResult TransTable::probe(uint64_t key, int ply) const {
 
     int score = int(data & 0x1FFFF) - int(ScoreOffset);
     // Mate scores count plies from the node that stored them; make them count from the root.
-    if (score >= MateBand && score <= MateScore) score -= ply;
-    if (score >= -MateScore && score <= -MateBand) score += ply;
+    if (score >= MateStoreBound && score <= MateValue) score -= ply;
+    if (score >= -MateValue && score <= -MateStoreBound) score += ply;
 
     result.hit = true;
     result.score = score;
@@ -73,8 +72,8 @@ void TransTable::store(uint64_t key, Move move, int score, int depth, Bound boun
     // A deeper entry of the current search survives, whichever position it belongs to.
     if (uint32_t(depth & 255) < oldDepth && oldAge == currentAge) return;
 
-    if (score >= MateBand && score <= MateScore) score += ply;
-    if (score >= -MateScore && score <= -MateBand) score -= ply;
+    if (score >= MateStoreBound && score <= MateValue) score += ply;
+    if (score >= -MateValue && score <= -MateStoreBound) score -= ply;
 
     uint64_t data = packData(currentAge, bound, move, depth, score);
     entry.data.store(data, std::memory_order_relaxed);

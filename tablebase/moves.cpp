@@ -8,8 +8,8 @@
 namespace {
 
 int firstSquare(Bitboard b) { return __builtin_ctzll(b); }
-Bitboard bit(int t) { return Bitboard(1) << t; }
 int boardSquare(int t) { return 63 - t; }
+Bitboard recordBit(int t) { return squareBB(boardSquare(t)); }
 
 Bitboard knightFrom(int t) { return KnightAttacks[boardSquare(t)]; }
 Bitboard kingFrom(int t) { return KingAttacks[boardSquare(t)]; }
@@ -96,15 +96,15 @@ Bitboard pawnPushes(const TbPosition& pos, int t, Color c) {
     const Bitboard occ = pos.white | pos.black;
     Bitboard pushes = 0;
     int one = t + forward(c);
-    if (one < 0 || one > 63 || (occ & bit(one))) return 0;
-    pushes |= bit(one);
+    if (one < 0 || one > 63 || (occ & recordBit(one))) return 0;
+    pushes |= recordBit(one);
     int two = one + forward(c);
-    if ((t >> 3) == startRow(c) && !(occ & bit(two))) pushes |= bit(two);
+    if ((t >> 3) == startRow(c) && !(occ & recordBit(two))) pushes |= recordBit(two);
     return pushes;
 }
 
 bool attacksEp(const TbPosition& pos, int t) {
-    return pos.ep != 0 && (pawnFrom(t, mover(pos)) & bit(pos.ep));
+    return pos.ep != 0 && (pawnFrom(t, mover(pos)) & recordBit(pos.ep));
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ void tbCaptures(const TbPosition& pos, TbMoveList& list) {
         if (attacksEp(pos, t)) list.add(makeTbMove(t, pos.ep));
         addPawnTargets(list, t, pawnFrom(t, c) & enemy(pos));
         int ahead = t + forward(c);
-        if ((t >> 3) == seventhRow(c) && !(occ & bit(ahead))) addPromotions(list, t, ahead);
+        if ((t >> 3) == seventhRow(c) && !(occ & recordBit(ahead))) addPromotions(list, t, ahead);
     }
 }
 
@@ -149,12 +149,12 @@ void tbEpCaptures(const TbPosition& pos, TbMoveList& list) {
 }
 
 bool tbIsEpCapture(const TbPosition& pos, TbMove move) {
-    return pos.ep != 0 && tbTo(move) == pos.ep && (pos.pawns & bit(tbFrom(move)));
+    return pos.ep != 0 && tbTo(move) == pos.ep && (pos.pawns & recordBit(tbFrom(move)));
 }
 
 bool tbDoMove(TbPosition& child, const TbPosition& pos, TbMove move) {
     const int from = tbFrom(move), to = tbTo(move);
-    const Bitboard fromBB = bit(from), toBB = bit(to);
+    const Bitboard fromBB = recordBit(from), toBB = recordBit(to);
     const Color c = mover(pos);
     const bool capture = (pos.white | pos.black) & toBB;
     const bool pawnMove = pos.pawns & fromBB;
@@ -179,7 +179,7 @@ bool tbDoMove(TbPosition& child, const TbPosition& pos, TbMove move) {
             int passed = (from + to) / 2;
             if (pawnFrom(passed, c) & pos.pawns & enemy(pos)) child.ep = uint8_t(passed);
         } else if (pos.ep != 0 && to == pos.ep) {
-            Bitboard taken = bit(to - forward(c));
+            Bitboard taken = recordBit(to - forward(c));
             for (Bitboard* s : sets) *s &= ~taken;
         }
     } else {

@@ -94,12 +94,6 @@ bool ensureLoaded(TbHashSlot* slot, uint64_t key) {
     return true;
 }
 
-// Search result translated to DTZ form: {-2: -1, -1: -101, 0: 0, 1: 101, 2: 1}.
-int wdlToDtz(int wdl) {
-    static const int Table[5] = {-1, -101, 0, 101, 1};
-    return Table[wdl + 2];
-}
-
 DtzCacheSlot* findDtz(uint64_t key) {
     int found = -1;
     if (dtzCache[0].key1 != 0 && (dtzCache[0].key1 == key || dtzCache[0].key2 == key)) found = 0;
@@ -130,6 +124,11 @@ DtzCacheSlot* findDtz(uint64_t key) {
 }
 
 }  // namespace
+
+int wdlToDtz(int wdl) {
+    static const int Table[5] = {-1, -101, 0, 101, 1};
+    return Table[wdl + 2];
+}
 
 TbPosition tbPositionFrom(const Position& pos, int rule50, bool withEp) {
     TbPosition r;

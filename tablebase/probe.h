@@ -7,6 +7,9 @@
 constexpr int TbDecidedByCapture = 2;
 constexpr int TbOtherSideStored = -1;
 
+// A WDL value in DTZ form, as after a zeroing move: {-2: -1, -1: -101, 0: 0, 1: 101, 2: 1}.
+int wdlToDtz(int wdl);
+
 // One WDL lookup for the side to move, without search.
 int probeWdlTable(const TbPosition& pos, int& success);
 // One DTZ lookup given the position's WDL value; TbOtherSideStored when the file holds only

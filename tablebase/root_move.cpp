@@ -21,12 +21,6 @@ bool hasLegalMove(const TbPosition& pos) {
     return false;
 }
 
-// Translation of a search result after a zeroing move: {-2: -1, -1: -101, 0: 0, 1: 101, 2: 1}.
-int zeroingScore(int wdl) {
-    static const int Table[5] = {-1, -101, 0, 101, 1};
-    return Table[wdl + 2];
-}
-
 }  // namespace
 
 TbMove rootProbe(const TbPosition& pos, int& dtz) {
@@ -54,7 +48,7 @@ TbMove rootProbe(const TbPosition& pos, int& dtz) {
         } else {
             int v = -probeWdl(child, success);
             if (success == 0) return 0;
-            score = zeroingScore(v);
+            score = wdlToDtz(v);
         }
         if (score == 0) zeroScored++;
     }
@@ -102,10 +96,7 @@ Move tablebaseRootMove(Position& pos, int* rootDtz) {
     Move word = encodeMove(from, to, promoted, captured, pos.board[from]);
 
     MoveList moves;
-    if (pos.inCheck())
-        generateEvasions(pos, moves);
-    else
-        generateAll(pos, moves);
+    generateMoves(pos, moves);
     for (uint64_t i = 0; i < moves.count; i++) {
         if (moves[i] != word) continue;
         if (rootDtz) *rootDtz = dtz;

@@ -1,12 +1,16 @@
-// Shared test set-up: global tables built once, and the path of the reference data.
+// Shared test set-up: global tables built once, the path of the reference data, and
+// temporary directories.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "engine/startup.h"
+#include "tests/shared_data.h"
 
 struct GlobalTablesEnvironment : ::testing::Environment {
     void SetUp() override { initGlobalTables(); }
@@ -14,20 +18,28 @@ struct GlobalTablesEnvironment : ::testing::Environment {
 inline ::testing::Environment* const globalTablesEnvironment =
     ::testing::AddGlobalTestEnvironment(new GlobalTablesEnvironment);
 
-// Path of a file under the shared reference data, or "" when it is not there.
-inline std::string sharedFile(const std::string& relative) {
-    const char* env = std::getenv("DRELVA_SHARED_DIR");
-    std::string dir = env && *env ? env : DRELVA_SHARED_DIR;
-    std::string path = dir + "/" + relative;
-    std::ifstream probe(path);
-    return probe ? path : std::string();
-}
-
-// Directory of the reference Syzygy tables, or "" when the shared data is absent.
-inline std::string tableDirectory() {
-    std::string probe = sharedFile("syzygy/KQvK.rtbw");
-    return probe.empty() ? std::string() : probe.substr(0, probe.rfind('/'));
-}
+// A fresh empty directory under the temporary directory (TMPDIR, else /tmp), removed with its
+// files afterwards. Its path is "" when none could be made.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "drelva-test-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data())) path = buffer.data();
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    void link(const std::string& source, const std::string& name) const {
+        std::filesystem::create_symlink(source, file(name));
+    }
+};
 
 // Skips the current test with a clear message when the shared file is absent.
 #define REQUIRE_SHARED_FILE(var, relative)                                              \

@@ -91,6 +91,9 @@ int benchCommand(int argc, char** argv) {
     FILE* savedOutput = lineOutput;
     lineOutput = nullptr;
 
+    // The positions are searched in order, each as a new go of a game (a new table generation,
+    // the table and the histories kept), so the count depends on the order as well as on the
+    // search. More than one thread makes it vary from run to run.
     uint64_t totalNodes = 0;
     uint32_t start = getTickCount();
     for (const char* fen : BenchPositions) {
@@ -99,7 +102,8 @@ int benchCommand(int argc, char** argv) {
             std::fprintf(stderr, "drelva-util bench: bad position %s (%s)\n", fen, read.reason());
             return 1;
         }
-        // Every position must make the driver search: no finished game, no forced move.
+        // Every position must make the driver search: no finished game, no forced move, and the
+        // side not to move not in check (an illegal position).
         Move early = 0;
         GameResult result = gameResult(search->position, early);
         Position& pos = search->position;

@@ -1,4 +1,7 @@
-// drelva-util divide: the leaf count below each root move, then the total.
+// drelva-util divide: the leaf count below each root move, then the total. Held next to the
+// same list from a trusted generator, the first move whose count differs is the branch to
+// descend into: play it, divide one ply less, and so on down to the wrong or missing move.
+#include <cstdio>
 #include <string>
 
 #include "board/movegen.h"
@@ -15,8 +18,7 @@ int divideCommand(int argc, char** argv) {
     if (!readDepthAndPosition("divide", argc, argv, pos, depth, chess960)) return 2;
 
     MoveList list;
-    if (pos.inCheck()) generateEvasions(pos, list);
-    else generateAll(pos, list);
+    generateMoves(pos, list);
     uint64_t total = 0;
     for (uint64_t i = 0; i < list.count; i++) {
         if (!pos.makeMove(list[i])) continue;

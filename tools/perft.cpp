@@ -1,4 +1,6 @@
 // drelva-util perft: leaf counts of the legal move tree, for one position or a suite file.
+// The reference counts come from other, independent generators, so a mismatch points at move
+// generation or make/unmake; divide then finds the root move whose subtree is wrong.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,10 @@
 
 namespace {
 
+// An EPD suite: a FEN per line, then fields ";Dn count" with the leaf count at depth n. Every
+// depth whose count is at most maxNodes is searched, so that a quick run checks the shallow
+// depths of every position and a long one all of them. A FEN whose castling field names rook
+// files is read as Chess960.
 int runSuite(const char* path, uint64_t maxNodes, bool chess960) {
     std::ifstream in(path);
     if (!in) {

@@ -1,3 +1,5 @@
+// Arguments of perft and divide: a depth, then an optional FEN in one or several words (the
+// start position when none), and --chess960 anywhere.
 #include "tools/perft_args.h"
 
 #include <cstdio>
@@ -23,6 +25,7 @@ bool takeChess960Flag(int& argc, char** argv) {
     return found;
 }
 
+// Shredder-FEN and X-FEN name the castling rook by its file (HAha); only Chess960 needs that.
 bool namesRookFiles(const std::string& fen) {
     std::istringstream fields(fen);
     std::string placement, side, castling;

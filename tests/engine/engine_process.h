@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support.h"
+
 struct EngineProcess {
     int pid = -1;
     int toChild = -1;     // the child's standard input
@@ -179,19 +181,3 @@ inline std::string popcntEnginePath() {
     return std::string(DRELVA_ENGINE_PATH) + "-popcnt";
 }
 
-// A fresh empty directory under the temporary directory, removed with its files afterwards.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/drelva-test-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path = buffer.data();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};

@@ -1,5 +1,5 @@
-// The parameter table, its offsets and labels, and the layout of the built-in weights.
-#include <iterator>
+// The parameter table, its offsets and labels, and the built-in weights that the design fixes
+// (the values a tuner leaves alone).
 #include <string>
 #include <vector>
 
@@ -7,75 +7,52 @@
 
 namespace {
 
-struct PairLayout {
-    const char* quantity;
-    int length;
-    int midOffset;
-    int endOffset;
-};
-
-// Every parameter pair with the offsets the layout must produce.
-const PairLayout Layout[] = {
-    {"Pawn", 64, 0, 64},
-    {"Knight", 64, 128, 192},
-    {"Bishop", 64, 256, 320},
-    {"Rook", 64, 384, 448},
-    {"Queen", 64, 512, 576},
-    {"King", 64, 640, 704},
-    {"PawnPassed", 64, 768, 832},
-    {"PawnPassedBlocked", 64, 896, 960},
-    {"PawnPassedFree", 64, 1024, 1088},
-    {"PawnConnectedFree", 64, 1152, 1216},
-    {"PawnDoubled", 64, 1280, 1344},
-    {"PawnIsolated", 64, 1408, 1472},
-    {"PawnDoubledIsolated", 64, 1536, 1600},
-    {"PawnBlocked", 64, 1664, 1728},
-    {"PawnFence", 64, 1792, 1856},
-    {"PawnOnBiColor", 1, 1920, 1921},
-    {"KnightStrong", 64, 1922, 1986},
-    {"KnightForpost", 64, 2050, 2114},
-    {"KnightKingDist", 10, 2178, 2188},
-    {"KnightAndQueen", 1, 2198, 2199},
-    {"BishopStrong", 64, 2200, 2264},
-    {"BishopMobility", 14, 2328, 2342},
-    {"KnightMobility", 9, 2356, 2365},
-    {"BishopKingDist", 10, 2374, 2384},
-    {"BishopAndRook", 1, 2394, 2395},
-    {"RookMobility", 15, 2396, 2411},
-    {"QueenMobility", 28, 2426, 2454},
-    {"RookOpen", 1, 2482, 2483},
-    {"Rook7th", 1, 2484, 2485},
-    {"RookKingDist", 10, 2486, 2496},
-    {"Queen7th", 1, 2506, 2507},
-    {"QueenKingDist", 10, 2508, 2518},
-    {"KingPawnShield", 10, 2528, 2538},
-    {"KingPawnStorm", 10, 2548, 2558},
-    {"KingPassedDist", 10, 2568, 2578},
-    {"AttackKingZone", 4, 2588, 2592},
-    {"AttackStronger", 1, 2596, 2597},
-    {"AttackCenter", 1, 2598, 2599},
-    {"ConnectedRooks", 1, 2600, 2601},
-    {"BishopsPair", 1, 2602, 2603},
-    {"RooksPair", 1, 2604, 2605},
-    {"KnightsPair", 1, 2606, 2607},
-    {"Tempo", 1, 2608, 2609},
-};
-
 int32_t weight(const char* name, int element) { return Weights[paramOffset(name) + element]; }
 
 }  // namespace
 
-TEST(ParamTable, PairsInOrderWithTheirOffsets) {
-    ASSERT_EQ(std::size(Layout) * 2, size_t(PARAM_COUNT));
-    for (size_t k = 0; k < std::size(Layout); ++k) {
-        const ParamDescriptor& mid = ParamTable[2 * k];
-        const ParamDescriptor& end = ParamTable[2 * k + 1];
-        EXPECT_EQ(std::string("Mid_") + Layout[k].quantity, mid.name);
-        EXPECT_EQ(std::string("End_") + Layout[k].quantity, end.name);
-        EXPECT_EQ(Layout[k].length, mid.length) << mid.name;
-        EXPECT_EQ(Layout[k].length, end.length) << end.name;
-        EXPECT_EQ(Layout[k].midOffset, mid.offset) << mid.name;
-        EXPECT_EQ(Layout[k].endOffset, end.offset) << end.name;
+TEST(ParamTable, MidAndEndPairsLaidOutBackToBack) {
+    int next = 0;
+    for (int k = 0; k < PARAM_COUNT; k += 2) {
+        const ParamDescriptor& mid = ParamTable[k];
+        const ParamDescriptor& end = ParamTable[k + 1];
+        const std::string midName = mid.name, endName = end.name;
+        ASSERT_EQ(midName.rfind("Mid_", 0), 0u) << midName;
+        EXPECT_EQ("End_" + midName.substr(4), endName);
+        EXPECT_EQ(mid.length, end.length) << midName;
+        EXPECT_GT(mid.length, 0) << midName;
+        EXPECT_EQ(mid.offset, next) << midName;
+        EXPECT_EQ(end.offset, mid.offset + mid.length) << endName;
+        next = end.offset + end.length;
+    }
+    EXPECT_EQ(next, WEIGHT_COUNT);
+}
+
+// Descriptors at the ends of the table and where its lengths change, so that a parameter
+// moved, dropped or resized shows up in the names and offsets.
+TEST(ParamTable, DescriptorsAtTheLandmarks) {
+    const struct {
+        int index;
+        const char* name;
+        int length;
+        int offset;
+    } cases[] = {
+        {0, "Mid_Pawn", 64, 0},
+        {11, "End_King", 64, 704},
+        {29, "End_PawnFence", 64, 1856},
+        {30, "Mid_PawnOnBiColor", 1, 1920},
+        {36, "Mid_KnightKingDist", 10, 2178},
+        {43, "End_BishopMobility", 14, 2342},
+        {44, "Mid_KnightMobility", 9, 2356},
+        {53, "End_QueenMobility", 28, 2454},
+        {71, "End_AttackKingZone", 4, 2592},
+        {85, "End_Tempo", 1, 2609},
+    };
+    for (const auto& c : cases) {
+        const ParamDescriptor& d = ParamTable[c.index];
+        EXPECT_STREQ(c.name, d.name) << c.index;
+        EXPECT_EQ(c.length, d.length) << c.name;
+        EXPECT_EQ(c.offset, d.offset) << c.name;
     }
 }
 

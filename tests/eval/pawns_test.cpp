@@ -1,18 +1,18 @@
 // Pawn structure: the cached entry, the pawn terms and the pawn hash.
 #include <cmath>
 
+#include "board/bitops.h"
 #include "tests/eval/helpers.h"
 
 namespace {
 
-constexpr Bitboard bit(int s) { return 1ULL << (63 - s); }
 
 // Squares by name, a8 = 0 ... h1 = 63.
 int sq(const char* name) { return (8 - (name[1] - '0')) * 8 + (name[0] - 'a'); }
 
 Bitboard squares(std::initializer_list<const char*> names) {
     Bitboard b = 0;
-    for (const char* n : names) b |= bit(sq(n));
+    for (const char* n : names) b |= squareBB(sq(n));
     return b;
 }
 
@@ -119,7 +119,7 @@ TEST(PawnEntry, PassedPawns) {
     for (const auto& c : cases) {
         auto pos = positionFromFen(c.fen);
         const PawnEntry& e = *pawnEval(*pos).entry;
-        EXPECT_EQ(c.passed, (e.passed[c.colour] & bit(sq(c.pawn))) != 0) << c.fen;
+        EXPECT_EQ(c.passed, (e.passed[c.colour] & squareBB(sq(c.pawn))) != 0) << c.fen;
     }
 }
 

@@ -62,8 +62,8 @@ TEST(DerivedTables, MaterialAddedAndBlackMirrored) {
     for (const auto& p : pieces) {
         const int32_t mid = paramOffset((std::string("Mid_") + p.quantity).c_str());
         const int32_t end = paramOffset((std::string("End_") + p.quantity).c_str());
-        EXPECT_EQ(p.material, MaterialValue[p.piece]);
-        EXPECT_EQ(p.material, MaterialValue[p.piece + 1]);
+        EXPECT_EQ(p.material, PieceValue[p.piece]);
+        EXPECT_EQ(p.material, PieceValue[p.piece + 1]);
         for (int s = 0; s < 64; ++s) {
             EXPECT_EQ(Weights[mid + s] + p.material, PieceSquare[p.piece][s].mid) << p.quantity;
             EXPECT_EQ(Weights[end + s] + p.material, PieceSquare[p.piece][s].end) << p.quantity;

@@ -74,6 +74,7 @@ TEST(ScoreMoves, QuietMovesAddTheirThreeHistories) {
     // for the knight is zero, and the follow-up table has no ply - 2 move (moveStack[0] = 0).
     for (const Case &c : cases) {
         MoveList list = listOf({quiet});
+        s->setContinuation(c.ply);
         s->scoreMoves(list, NoMove, c.ply);
         EXPECT_EQ(list.entries[0].score, c.score) << "ply " << c.ply;
     }
@@ -82,6 +83,7 @@ TEST(ScoreMoves, QuietMovesAddTheirThreeHistories) {
     s->moveStack[2] = NoMove;
     s->counterMoveHistory[BlackPawn][0][WhiteKnight][45] = 999;
     MoveList list = listOf({quiet});
+    s->setContinuation(3);
     s->scoreMoves(list, NoMove, 3);
     EXPECT_EQ(list.entries[0].score, 700 + 13);
 }
@@ -121,6 +123,7 @@ TEST(UpdateCutoff, HistoriesGainForTheCutMoveAndLoseForTheOthers) {
     s->pieceStack[4] = BlackPawn;
     s->moveStack[3] = m2;
     s->pieceStack[3] = WhitePawn;
+    s->setContinuation(5);
     const Move tried[] = {a, b, c};
 
     auto values = [&](Move q) {
@@ -168,6 +171,7 @@ TEST(UpdateCutoff, NearTheRootOnlyKillersChange) {
     const Move tried[] = {a, c};
     for (int ply = 0; ply <= 2; ++ply) {
         s->killers[ply][0] = a;
+        s->setContinuation(ply);
         s->updateCutoff(c, tried, 2, 6, ply);
         EXPECT_EQ(s->history[White][62][45], 0) << ply;
         EXPECT_EQ(s->history[White][52][44], 0) << ply;

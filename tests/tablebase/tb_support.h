@@ -33,25 +33,6 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// A fresh directory under the system's temporary directory, removed with its contents.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "drelva-tb-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path = buffer.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    void link(const std::string& source, const std::string& name) const {
-        std::filesystem::create_symlink(source, file(name));
-    }
-};
-
 // Position record of a FEN as the probes see it, en-passant square included.
 inline TbPosition recordOf(const std::string& fen, int rule50 = 0) {
     static Position pos;

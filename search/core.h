@@ -1,0 +1,108 @@
+// What the tree search of one thread owns: its position, the per-ply and move-ordering
+// tables, the node counters, and the node procedures that use them. Search control builds
+// the per-thread Search object (control/search.h) on this record and adds the limits, the
+// thread hand-off and the root loop.
+#pragma once
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "search/score.h"
+
+constexpr int MAX_PLY = 128;
+constexpr int STACK_SIZE = 132;
+
+// Most principal variations a MultiPV search reports.
+constexpr int MAX_MULTIPV = 256;
+
+static_assert(MateInMaxPly == mateIn(MAX_PLY), "the mate band of the output is the ply limit's");
+
+// flags bits
+enum : uint8_t { StopRequested = 1, StopByLimit = 2, LimitedSearch = 4, InfiniteSearch = 8 };
+constexpr uint8_t StopBits = StopRequested | StopByLimit;
+
+// The continuation-history rows a node scores its quiet moves in, by [piece][to square]: the
+// counter-move row of the move one ply up and the follow-up row of the move two plies up.
+// A row is null where there is no such move, or it was a null move.
+struct ContinuationContext {
+    int32_t (*counter)[64];
+    int32_t (*followUp)[64];
+};
+
+struct SearchCore {
+    std::atomic<uint64_t> nodes{0};
+    std::atomic<uint64_t> tbHits{0};
+    std::atomic<uint8_t> flags{0};
+    int32_t rootDepth = 0;
+    int32_t probeDepth = 0;
+    int32_t selDepth = 0;
+    MoveList moveLists[MAX_PLY];
+    Move pv[MAX_PLY][MAX_PLY];
+    int32_t pvLength[MAX_PLY];
+    Move killers[MAX_PLY][2];
+    int32_t history[2][64][64];
+    Move moveStack[STACK_SIZE];
+    uint8_t pieceStack[STACK_SIZE];
+    int32_t evalStack[STACK_SIZE];
+    int32_t counterMoveHistory[14][64][14][64];
+    int32_t followUpHistory[14][64][14][64];
+    int32_t reductionTable[64][64];
+    ContinuationContext continuation[MAX_PLY]; // of the node at each ply (setContinuation)
+    std::unique_ptr<AttackMaps> attackMaps;
+    bool isMain = false;
+    Position position;
+    std::atomic<int32_t> skillLevel{20};
+    // Root moves set aside at ply 0: those outside "go searchmoves" (none listed: all allowed)
+    // and, in a MultiPV search, the first moves of the lines already found at this depth.
+    bool rootFilter = false;
+    int32_t searchMoveCount = 0;
+    Move searchMoves[MAX_MOVES];
+    int32_t rootExcludedCount = 0;
+    Move rootExcluded[MAX_MULTIPV];
+    bool holdStops = false; // own thread only
+
+    bool rootMoveAllowed(Move m) const;
+    void keepAllowedRootMoves(MoveList& list) const; // drops the others, keeping the order
+    // While holdStops is set (the main thread's first iteration, for a short while at most)
+    // no stop bit ends the search.
+    bool stopping() const {
+        return (flags.load(std::memory_order_relaxed) & StopBits) != 0 && !holdStops;
+    }
+    void raiseFlags(uint8_t bits) { flags.fetch_or(bits, std::memory_order_relaxed); }
+    // The stop test of every node: true when the search must end. The limits it tests are
+    // search control's: it hands over to Search::checkStop (control/timeman.cpp).
+    bool checkStop();
+
+    // Fills continuation[ply] from the moves on the stacks above ply, once per node; move
+    // ordering, the move loop and the cut-off update read it from there.
+    void setContinuation(int ply) {
+        const Move m1 = ply >= 1 ? moveStack[ply - 1] : NoMove;
+        const Move m2 = ply >= 2 ? moveStack[ply - 2] : NoMove;
+        continuation[ply] = {
+            m1 != NoMove ? counterMoveHistory[pieceStack[ply - 1]][moveTo(m1)] : nullptr,
+            m2 != NoMove ? followUpHistory[pieceStack[ply - 2]][moveTo(m2)] : nullptr};
+    }
+
+    int alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, bool allowPruning,
+                  bool isRoot);
+    int quiescence(int alpha, int beta, int ply);
+    void scoreMoves(MoveList& list, Move ttMove, int ply);
+    Move pickNextMove(MoveList& list, uint64_t i);
+    void updateCutoff(Move m, const Move* quietsTried, int quietCount, int depth, int ply);
+    int seeMove(Move m) const;
+    // Row ply of the triangular principal variation becomes m followed by the child's row.
+    void updatePv(int ply, Move m) {
+        pv[ply][0] = m;
+        std::memcpy(&pv[ply][1], &pv[ply + 1][0], sizeof(Move) * pvLength[ply + 1]);
+        pvLength[ply] = pvLength[ply + 1] + 1;
+    }
+    void clearOrderingTables(); // ucinewgame: killers, histories, stacks, pvLength
+
+protected:
+    // Only a Search object is built on this record (checkStop relies on it). The tables are
+    // left as the Search object's fresh pages bring them: zero.
+    SearchCore();
+    ~SearchCore() = default;
+};
