@@ -76,7 +76,8 @@ void BM_EvaluateOpeningTrees(benchmark::State& state) {
     w->pass<true, true>();  // untimed: the hit rate of one pass
     const double hitRate = double(w->hits) / double(w->probes);
     w->nodes = 0;
-    for (auto _ : state) w->pass<true, false>();
+    for (auto _ : state)
+        w->pass<true, false>();
     benchmark::DoNotOptimize(w->sink);
     state.counters["evals"] = benchmark::Counter(double(w->nodes), benchmark::Counter::kIsRate);
     state.counters["pawn_hit_rate"] = hitRate;
@@ -90,7 +91,8 @@ void BM_WalkOpeningTrees(benchmark::State& state) {
         return;
     }
     auto w = std::make_unique<TreeWalk>();
-    for (auto _ : state) w->pass<false, false>();
+    for (auto _ : state)
+        w->pass<false, false>();
     state.counters["nodes"] = benchmark::Counter(double(w->nodes), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WalkOpeningTrees)->Unit(benchmark::kMillisecond);

@@ -34,8 +34,8 @@ void BM_Perft(benchmark::State& state) {
     }
     state.counters["leaves/s"] = benchmark::Counter(double(leaves), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Perft)->Args({0, 4})->Args({0, 5})->Args({1, 3})->Args({1, 4})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Perft)->Args({0, 4})->Args({0, 5})->Args({1, 3})->Args({1, 4})->Unit(
+    benchmark::kMillisecond);
 
 void BM_GenerateAll(benchmark::State& state) {
     auto pos = positionFor(int(state.range(0)));

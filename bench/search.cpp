@@ -22,7 +22,8 @@ void BM_CheckStop(benchmark::State& state) {
     s->flags.store(LimitedSearch);
     s->searchStart.store(getTickCount());
     s->rootDepth = 2;
-    for (auto _ : state) benchmark::DoNotOptimize(s->checkStop());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s->checkStop());
 }
 BENCHMARK(BM_CheckStop);
 

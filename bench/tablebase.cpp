@@ -35,7 +35,8 @@ std::vector<TbPosition> makePositions() {
             int kings[2] = {0, 0};
             for (Piece p : material) {
                 int s;
-                do s = int(rng() % 64);
+                do
+                    s = int(rng() % 64);
                 while ((used >> s & 1) ||
                        (pieceKind(p) == Pawn && (squareRow(s) == 0 || squareRow(s) == 7)));
                 used |= Bitboard(1) << s;

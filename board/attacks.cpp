@@ -16,6 +16,7 @@ Bitboard BishopEmpty[64];
 Bitboard RookEmpty[64];
 Bitboard PawnNeighbours[64];
 
+// clang-format off
 const Square RelativeSquare[2][64] = {
     {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
      16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
@@ -26,6 +27,7 @@ const Square RelativeSquare[2][64] = {
      24, 25, 26, 27, 28, 29, 30, 31, 16, 17, 18, 19, 20, 21, 22, 23,
      8,  9,  10, 11, 12, 13, 14, 15, 0,  1,  2,  3,  4,  5,  6,  7},
 };
+// clang-format on
 
 // Magic multipliers, one per square, found offline: for each square, every subset of its
 // relevant blockers maps to an index whose table entry is right for all subsets that share it.
@@ -128,7 +130,8 @@ void fillSliderTable(int s, Bitboard mask, int bits, Bitboard magic, int shift, 
                      int firstDir, Bitboard* table) {
     Square squares[12];
     int n = 0;
-    for (Bitboard b = mask; b;) squares[n++] = popSquare(b);
+    for (Bitboard b = mask; b;)
+        squares[n++] = popSquare(b);
     for (int m = 0; m < (1 << bits); m++) {
         Bitboard occ = 0;
         for (int k = 0; k < n; k++)
@@ -140,10 +143,12 @@ void fillSliderTable(int s, Bitboard mask, int bits, Bitboard magic, int shift, 
 }  // namespace
 
 void initBitboards() {
-    for (int s = 0; s < 64; s++) SquareBB[s] = 0x8000000000000000ULL >> s;
+    for (int s = 0; s < 64; s++)
+        SquareBB[s] = 0x8000000000000000ULL >> s;
 
     for (int s = 0; s < 64; s++) {
-        for (int t = 0; t < 64; t++) Between[s][t] = 0;
+        for (int t = 0; t < 64; t++)
+            Between[s][t] = 0;
         for (int d = 0; d < 8; d++) {
             Bitboard collected = 0;
             Bitboard b = SquareBB[s];
@@ -165,7 +170,8 @@ void initBitboards() {
         Bitboard one = east | west, two = east2 | west2;
         // Two files sideways and one rank, or one file sideways and two ranks.
         KnightAttacks[s] = shiftBB(two, North) | shiftBB(two, South) |
-                           shiftBB(shiftBB(one, North), North) | shiftBB(shiftBB(one, South), South);
+                           shiftBB(shiftBB(one, North), North) |
+                           shiftBB(shiftBB(one, South), South);
         PawnAttacks[s][White] = shiftBB(b, NorthEast) | shiftBB(b, NorthWest);
         PawnAttacks[s][Black] = shiftBB(b, SouthEast) | shiftBB(b, SouthWest);
     }

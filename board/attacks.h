@@ -35,9 +35,12 @@ void initBitboards();
 // Magic lookups: only the blockers on the square's relevant rays count; the magic product's
 // top bits index the square's slice of the table.
 inline Bitboard bishopAttacks(int s, Bitboard occ) {
-    return BishopTable[BishopOffset[s] + (((occ & BishopMask[s]) * BishopMagic[s]) >> BishopShift[s])];
+    return BishopTable[BishopOffset[s] +
+                       (((occ & BishopMask[s]) * BishopMagic[s]) >> BishopShift[s])];
 }
 inline Bitboard rookAttacks(int s, Bitboard occ) {
     return RookTable[RookOffset[s] + (((occ & RookMask[s]) * RookMagic[s]) >> RookShift[s])];
 }
-inline Bitboard queenAttacks(int s, Bitboard occ) { return bishopAttacks(s, occ) | rookAttacks(s, occ); }
+inline Bitboard queenAttacks(int s, Bitboard occ) {
+    return bishopAttacks(s, occ) | rookAttacks(s, occ);
+}

@@ -56,7 +56,6 @@ struct PawnGeometry {
 };
 const PawnGeometry PawnRows[2] = {{-8, 6, 1}, {8, 1, 6}};
 
-
 enum GeneratorKind { AllMoves, TacticalMoves, Evasions };
 
 // The moves of every pawn of the side to move, pawn by pawn, its pushes before its captures.
@@ -85,8 +84,10 @@ inline void addPawnMoves(const Position& pos, MoveList& list, Color c, Bitboard 
                 const int t2 = t + g.push;
                 if (!pos.board[t2] && allowed(t2)) list.add(encodeMove(s, t2, 0, 0, pawn));
             } else if (allowed(t)) {
-                if (row == g.promotionRow) addPromotions(list, s, t, 0, pawn, c);
-                else list.add(encodeMove(s, t, 0, 0, pawn));
+                if (row == g.promotionRow)
+                    addPromotions(list, s, t, 0, pawn, c);
+                else
+                    list.add(encodeMove(s, t, 0, 0, pawn));
             }
         }
         Bitboard a = PawnAttacks[s][c] & enemy;
@@ -133,8 +134,8 @@ Bitboard checkMask(const Position& pos) {
     const Color c = pos.side, o = c ^ 1;
     const int k = pos.king[c];
     const Bitboard occ = pos.occupancy();
-    Bitboard mask = (PawnAttacks[k][c] & pos.pieceBB[Pawn | o]) |
-                    (KnightAttacks[k] & pos.pieceBB[Knight | o]);
+    Bitboard mask =
+        (PawnAttacks[k][c] & pos.pieceBB[Pawn | o]) | (KnightAttacks[k] & pos.pieceBB[Knight | o]);
     for (Bitboard b = bishopAttacks(k, occ) & (pos.pieceBB[Bishop | o] | pos.pieceBB[Queen | o]);
          b;) {
         const int s = popSquare(b);

@@ -9,8 +9,10 @@ Bitboard checkMask(const Position& pos);
 
 // What a node tries: the evasions when the side to move is in check, else every move.
 inline void generateMoves(const Position& pos, MoveList& list, bool inCheck) {
-    if (inCheck) generateEvasions(pos, list);
-    else generateAll(pos, list);
+    if (inCheck)
+        generateEvasions(pos, list);
+    else
+        generateAll(pos, list);
 }
 inline void generateMoves(const Position& pos, MoveList& list) {
     generateMoves(pos, list, pos.inCheck());

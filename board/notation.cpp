@@ -47,8 +47,7 @@ std::string moveToSan(Move m, Position& pos, const MoveList& list) {
     const Piece piece = movePiece(m);
     // A pawn capture always names the pawn's file (exd5); a pawn push needs nothing.
     std::string disambiguation;
-    if (pieceKind(piece) == Pawn && isCapture(m))
-        disambiguation = char('a' + squareColumn(from));
+    if (pieceKind(piece) == Pawn && isCapture(m)) disambiguation = char('a' + squareColumn(from));
 
     // Disambiguation counts only the other pieces of the same kind that reach the square by a
     // legal move (a pinned one does not count). The file is named when it tells them apart
@@ -91,7 +90,8 @@ std::string moveToSan(Move m, Position& pos, const MoveList& list) {
 // marks at the end are ignored.
 Move parseMove(const std::string& text, Position& pos) {
     std::string s = text;
-    while (s.size() >= 3 && std::string("+#?!").find(s.back()) != std::string::npos) s.pop_back();
+    while (s.size() >= 3 && std::string("+#?!").find(s.back()) != std::string::npos)
+        s.pop_back();
 
     MoveList list;
     generateAll(pos, list);

@@ -8,12 +8,12 @@ struct PawnFileSlot {
 };
 
 struct PawnEntry {
-    uint32_t entryKey;         // pawnHash of the structure; 0 = empty
-    PawnFileSlot fileSlot[10]; // slot k is file k - 1; slots 0 and 9 are off the board
+    uint32_t entryKey;          // pawnHash of the structure; 0 = empty
+    PawnFileSlot fileSlot[10];  // slot k is file k - 1; slots 0 and 9 are off the board
     Bitboard passed[2];
     Bitboard doubled[2];
     Bitboard isolated[2];
-    Bitboard strongSquares[2]; // attacked by own pawns, never attackable by enemy pawns
+    Bitboard strongSquares[2];  // attacked by own pawns, never attackable by enemy pawns
 };
 
 constexpr int PAWN_TABLE_SIZE = 131072;

@@ -39,12 +39,8 @@ const CastleSquareSet CastleSquares[2] = {
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Own castling-right flags of a colour: 3 for White, 48 for Black.
-constexpr uint8_t rightsOf(Color c) {
-    return uint8_t(3 << (4 * c));
-}
-constexpr uint8_t rightFlag(Color c, int wing) {
-    return uint8_t(1 << (wing + 4 * c));
-}
+constexpr uint8_t rightsOf(Color c) { return uint8_t(3 << (4 * c)); }
+constexpr uint8_t rightFlag(Color c, int wing) { return uint8_t(1 << (wing + 4 * c)); }
 
 // Where king and rook end, whatever the start: g1/f1 short, c1/d1 long (rank 8 for Black).
 constexpr int kingTarget(Color c, int wing) {
@@ -66,38 +62,23 @@ long readNumber(const char* field) {
 
 Piece pieceFromLetter(char ch) {
     switch (ch) {
-    case 'P':
-        return WhitePawn;
-    case 'N':
-        return WhiteKnight;
-    case 'B':
-        return WhiteBishop;
-    case 'R':
-        return WhiteRook;
-    case 'Q':
-        return WhiteQueen;
-    case 'K':
-        return WhiteKing;
-    case 'p':
-        return BlackPawn;
-    case 'n':
-        return BlackKnight;
-    case 'b':
-        return BlackBishop;
-    case 'r':
-        return BlackRook;
-    case 'q':
-        return BlackQueen;
-    case 'k':
-        return BlackKing;
-    default:
-        return NoPiece;
+    case 'P': return WhitePawn;
+    case 'N': return WhiteKnight;
+    case 'B': return WhiteBishop;
+    case 'R': return WhiteRook;
+    case 'Q': return WhiteQueen;
+    case 'K': return WhiteKing;
+    case 'p': return BlackPawn;
+    case 'n': return BlackKnight;
+    case 'b': return BlackBishop;
+    case 'r': return BlackRook;
+    case 'q': return BlackQueen;
+    case 'k': return BlackKing;
+    default: return NoPiece;
     }
 }
 
-int excess(int count, int usual) {
-    return count > usual ? count - usual : 0;
-}
+int excess(int count, int usual) { return count > usual ? count - usual : 0; }
 
 // The attack test proper, kept inline so that the legality test of makeMove pays no call.
 inline bool attackedBy(const Position& pos, int s, Color c) {
@@ -239,7 +220,7 @@ bool readChess960Castling(Position& pos, std::string_view field) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void PawnTableRelease::operator()(PawnEntry* table) const {
     releasePages(table, sizeof(PawnEntry) * PAWN_TABLE_SIZE);
@@ -308,13 +289,9 @@ void Position::removePiece(int s) {
     psqEnd -= PieceSquare[p][s].end;
 }
 
-uint64_t Position::key() const {
-    return hash ^ SideKey[side] ^ EpKey[ep] ^ CastleKey[castling];
-}
+uint64_t Position::key() const { return hash ^ SideKey[side] ^ EpKey[ep] ^ CastleKey[castling]; }
 
-bool Position::isAttacked(int s, Color c) const {
-    return attackedBy(*this, s, c);
-}
+bool Position::isAttacked(int s, Color c) const { return attackedBy(*this, s, c); }
 
 // Castling is legal when the right is still there, every square between king and rook and
 // every square either lands on is empty (the two themselves excepted), the king is not in
@@ -375,7 +352,7 @@ bool Position::makeMove(Move m) {
         shiftPiece(*this, from, to, piece, c);
         if (piece <= BlackPawn) {
             fifty = 0;
-            if ((to ^ from) == 16) { // a double push: squares 16 apart differ in bit 4 only
+            if ((to ^ from) == 16) {  // a double push: squares 16 apart differ in bit 4 only
                 ep = Square((from + to) >> 1);
             } else if (Piece promotion = movePromotion(m)) {
                 removePiece(to);
@@ -398,7 +375,8 @@ bool Position::makeMove(Move m) {
 void Position::unmakeMove() {
     if (undoCount == 0) return;
     const UndoRecord& u = undo[undoCount - 1];
-    if (__builtin_expect(u.move == NoMove, 0)) { // a pass on top of the stack: take it back as such
+    if (__builtin_expect(u.move == NoMove,
+                         0)) {  // a pass on top of the stack: take it back as such
         unmakeNull();
         return;
     }
@@ -488,33 +466,21 @@ void Position::trimHistory(int keep) {
 
 const char* fenErrorText(FenError error) {
     switch (error) {
-    case FenError::None:
-        return "accepted";
-    case FenError::Empty:
-        return "too short or empty";
-    case FenError::Placement:
-        return "bad piece placement";
-    case FenError::SideToMove:
-        return "bad side to move";
-    case FenError::Castling:
-        return "bad castling field";
-    case FenError::EnPassant:
-        return "bad en-passant square";
-    case FenError::Kings:
-        return "not one king a side";
-    case FenError::PawnOnEdge:
-        return "pawn on the first or last rank";
-    case FenError::Material:
-        return "material no game can reach";
-    case FenError::OpponentInCheck:
-        return "the side not to move is in check";
+    case FenError::None: return "accepted";
+    case FenError::Empty: return "too short or empty";
+    case FenError::Placement: return "bad piece placement";
+    case FenError::SideToMove: return "bad side to move";
+    case FenError::Castling: return "bad castling field";
+    case FenError::EnPassant: return "bad en-passant square";
+    case FenError::Kings: return "not one king a side";
+    case FenError::PawnOnEdge: return "pawn on the first or last rank";
+    case FenError::Material: return "material no game can reach";
+    case FenError::OpponentInCheck: return "the side not to move is in check";
     }
     return "";
 }
 
-void Position::setStart(bool chess960Rules) {
-    setFen(StartFen, chess960Rules);
-}
+void Position::setStart(bool chess960Rules) { setFen(StartFen, chess960Rules); }
 
 FenResult Position::setFen(const std::string& text, bool chess960Rules) {
     if (text.size() < 5) return {FenError::Empty};
@@ -543,7 +509,7 @@ FenResult Position::setFen(const std::string& text, bool chess960Rules) {
     for (char ch : fields[0]) {
         if (ch >= '1' && ch <= '8') {
             s += ch - '0';
-            if (s > 64) s = 64 + 8; // stays off the board; any further piece is an error
+            if (s > 64) s = 64 + 8;  // stays off the board; any further piece is an error
         } else if (ch == '/') {
             if (s & 7) s = (s | 7) + 1;
         } else {
@@ -570,8 +536,7 @@ FenResult Position::setFen(const std::string& text, bool chess960Rules) {
     } else if (fieldCount > 2) {
         for (char ch : fields[2]) {
             switch (ch) {
-            case '-':
-                break;
+            case '-': break;
             case 'K':
                 if (board[60] == WhiteKing && board[63] == WhiteRook) castling |= WhiteShort;
                 break;
@@ -584,8 +549,7 @@ FenResult Position::setFen(const std::string& text, bool chess960Rules) {
             case 'q':
                 if (board[4] == BlackKing && board[0] == BlackRook) castling |= BlackLong;
                 break;
-            default:
-                return {FenError::Castling};
+            default: return {FenError::Castling};
             }
         }
     }

@@ -4,15 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "board/types.h"
 #include "board/pawn_entry.h"
+#include "board/types.h"
 
 struct UndoRecord {
     uint8_t castling;
     uint8_t ep;
     int32_t fifty;
-    uint64_t key; // full key before the move
-    Move move;    // 0 for a null move
+    uint64_t key;  // full key before the move
+    Move move;     // 0 for a null move
 };
 
 constexpr int UNDO_CAPACITY = 1024;
@@ -30,11 +30,11 @@ enum : int { ShortWing = 0, LongWing = 1 };
 // rooks and the king on e1/e8; in Chess960 each right belongs to the rook that stood on its
 // file, and castling is the king taking that rook.
 struct CastlingGeometry {
-    uint8_t mask[64];     // ANDed into the rights by every move from or to the square
-    Move move[2][2];      // [colour][wing] the castling move word
-    Square rook[2][2];    // [colour][wing] the square the castling rook starts on
-    Bitboard empty[2][2]; // squares king and rook cross or land on, themselves excepted
-    Bitboard safe[2][2];  // squares the king crosses or lands on
+    uint8_t mask[64];      // ANDed into the rights by every move from or to the square
+    Move move[2][2];       // [colour][wing] the castling move word
+    Square rook[2][2];     // [colour][wing] the square the castling rook starts on
+    Bitboard empty[2][2];  // squares king and rook cross or land on, themselves excepted
+    Bitboard safe[2][2];   // squares the king crosses or lands on
 };
 
 // The pawn table lives in whole pages of its own (board/pages.h): zero, and no cost, until
@@ -47,15 +47,15 @@ struct PawnTableRelease {
 // the next accepted one; the caller decides how to report it.
 enum class FenError : uint8_t {
     None,
-    Empty,           // shorter than five characters, or no fields at all
-    Placement,       // unknown piece letter, or a piece beyond h1
-    SideToMove,      // neither "w" nor "b"
-    Castling,        // a letter the castling field cannot hold, or a right without its pieces
-    EnPassant,       // not a square, or on a rank the last move cannot have passed over
-    Kings,           // not exactly one king of each colour
-    PawnOnEdge,      // a pawn on the first or last rank
-    Material,        // more pieces or promotions than a game can produce
-    OpponentInCheck, // the side that just moved has left its king in check
+    Empty,            // shorter than five characters, or no fields at all
+    Placement,        // unknown piece letter, or a piece beyond h1
+    SideToMove,       // neither "w" nor "b"
+    Castling,         // a letter the castling field cannot hold, or a right without its pieces
+    EnPassant,        // not a square, or on a rank the last move cannot have passed over
+    Kings,            // not exactly one king of each colour
+    PawnOnEdge,       // a pawn on the first or last rank
+    Material,         // more pieces or promotions than a game can produce
+    OpponentInCheck,  // the side that just moved has left its king in check
 };
 
 // A few words naming the fault, for tools and messages ("bad castling field").
@@ -74,17 +74,17 @@ struct Position {
     Piece board[64];
     uint8_t castling;
     int32_t pieceCount[14];
-    Square ep;      // square a pawn just passed over, 64 = none
-    int32_t fifty;  // half-moves since the last capture or pawn move
-    uint64_t hash;  // placement part of the key
-    Square king[2]; // 64 when absent
+    Square ep;       // square a pawn just passed over, 64 = none
+    int32_t fifty;   // half-moves since the last capture or pawn move
+    uint64_t hash;   // placement part of the key
+    Square king[2];  // 64 when absent
     int32_t material[2];
     uint32_t pawnHash;
-    int32_t ply;            // game ply
-    int32_t psqMid, psqEnd; // White-minus-Black material and piece-square sums
+    int32_t ply;             // game ply
+    int32_t psqMid, psqEnd;  // White-minus-Black material and piece-square sums
     Color side;
 
-    bool chess960; // castling written and read as the king taking its own rook
+    bool chess960;  // castling written and read as the king taking its own rook
     CastlingGeometry castle;
 
     UndoRecord undo[UNDO_CAPACITY];

@@ -39,15 +39,15 @@ constexpr int PieceCodes = 14;
 
 // Material by piece code: the piece-square tables add it to every square, move ordering and
 // the exchange evaluation count with it. The king is priced out of every trade.
-constexpr int32_t PieceValue[PieceCodes] = {0,   0,   100,  100,  310,   310,  330,
+constexpr int32_t PieceValue[PieceCodes] = {0,   0,   100, 100,  310,  310,   330,
                                             330, 500, 500, 1000, 1000, 20000, 20000};
 
 constexpr Color pieceColor(Piece p) { return p & 1; }
 constexpr Piece pieceKind(Piece p) { return p & ~1; }
 constexpr Piece makePiece(Piece kind, Color c) { return Piece(kind | c); }
 
-constexpr int squareRow(int s) { return s >> 3; }     // 0 = rank 8
-constexpr int squareColumn(int s) { return s & 7; }   // 0 = file a
+constexpr int squareRow(int s) { return s >> 3; }    // 0 = rank 8
+constexpr int squareColumn(int s) { return s & 7; }  // 0 = file a
 
 // Move fields.
 constexpr Move NoMove = 0;

@@ -28,7 +28,8 @@ std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvL
     if (nps != 0) line += " nps " + std::to_string(nps);
     line += " pv";
     if (pvLength > 0)
-        for (int i = 0; i < pvLength; ++i) line += " " + moveToUci(pv[i]);
+        for (int i = 0; i < pvLength; ++i)
+            line += " " + moveToUci(pv[i]);
     else
         line += " " + moveToUci(bestMove);
     return line;
@@ -37,7 +38,7 @@ std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvL
 void printInfo(int depth, int selDepth, int score, const Move* pv, int pvLength, Move bestMove,
                uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed, int multiPv) {
     sendLine(infoLine(depth, selDepth, score, pv, pvLength, bestMove, nodes, tbHits, nps, elapsed,
-                       multiPv));
+                      multiPv));
 }
 
 std::string bestMoveLine(Position& pos, Move best, Move ponder) {

@@ -11,9 +11,7 @@ void* Search::operator new(size_t bytes) {
     return block;
 }
 
-void Search::operator delete(void* object, size_t bytes) {
-    releasePages(object, bytes);
-}
+void Search::operator delete(void* object, size_t bytes) { releasePages(object, bytes); }
 
 // Defined here, not defaulted in the class, so that value-initialising a Search object does
 // not zero it first: that would make every page of the tables resident.

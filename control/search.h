@@ -21,7 +21,7 @@ struct Search : SearchCore {
     int32_t threadIndex = 0;
     SearchLimits limits;
     std::mutex mutex;
-    ThreadPool threads{*this}; // on the main object: its own thread and the workers
+    ThreadPool threads{*this};  // on the main object: its own thread and the workers
     std::condition_variable wakeCondition;
     std::atomic<int32_t> searchRequest{0};
     Move bestMove = 0;
@@ -29,8 +29,8 @@ struct Search : SearchCore {
     bool ponderRequest = false;
     std::atomic<bool> exitRequest{false};
     std::atomic<bool> waitingForStop{false};
-    int32_t multiPV = 1;       // MultiPV option: lines the main object reports
-    uint32_t moveOverhead = 0; // Move Overhead option: ms taken off our clock per move
+    int32_t multiPV = 1;        // MultiPV option: lines the main object reports
+    uint32_t moveOverhead = 0;  // Move Overhead option: ms taken off our clock per move
     // UCI_Chess960 of the main object: the next position is read with Chess960 castling.
     // The command loop alone reads and writes it.
     bool chess960 = false;

@@ -34,7 +34,7 @@ int allowedRootMoves(Search& search) {
     return count;
 }
 
-} // namespace
+}  // namespace
 
 int tablebaseRootScore(int dtz, int fifty) {
     const int distance = dtz < 0 ? -dtz : dtz;
@@ -124,7 +124,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
 
     // Positions that need no search: the game is over, the move is forced, or the tablebases
     // choose it.
-    const int lineField = multiPV > 1 ? 1 : 0; // MultiPV GUIs get "multipv 1" on every line
+    const int lineField = multiPV > 1 ? 1 : 0;  // MultiPV GUIs get "multipv 1" on every line
     if (isMain) {
         GameResult result = gameResult(position, bestMove);
         if (result.finished) {
@@ -237,7 +237,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
 
         if (holdStops) {
             holdStops = false;
-            if (stopping()) break; // a stop that came during the first iteration
+            if (stopping()) break;  // a stop that came during the first iteration
         }
         if (iterationLimitReached(*this)) break;
         depth = rootDepth + 1;

@@ -69,9 +69,7 @@ void threadLoop(Search* search) {
     }
 }
 
-ThreadPool::~ThreadPool() {
-    endThreads();
-}
+ThreadPool::~ThreadPool() { endThreads(); }
 
 void ThreadPool::start(const SearchLimits& limits, bool ponder) {
     {
@@ -160,19 +158,22 @@ void ThreadPool::startWorkers(const SearchLimits& limits) {
 
 uint64_t ThreadPool::workerNodes() const {
     uint64_t sum = 0;
-    for (uint32_t k = 0; k < workerCount; ++k) sum += workers[k]->nodes.load(Relaxed);
+    for (uint32_t k = 0; k < workerCount; ++k)
+        sum += workers[k]->nodes.load(Relaxed);
     return sum;
 }
 
 uint64_t ThreadPool::workerTbHits() const {
     uint64_t sum = 0;
-    for (uint32_t k = 0; k < workerCount; ++k) sum += workers[k]->tbHits.load(Relaxed);
+    for (uint32_t k = 0; k < workerCount; ++k)
+        sum += workers[k]->tbHits.load(Relaxed);
     return sum;
 }
 
 void ThreadPool::clearTables() {
     owner.clearOrderingTables();
-    for (uint32_t k = 0; k < workerCount; ++k) workers[k]->clearOrderingTables();
+    for (uint32_t k = 0; k < workerCount; ++k)
+        workers[k]->clearOrderingTables();
 }
 
 void ThreadPool::ponderHit() {
@@ -183,12 +184,14 @@ void ThreadPool::ponderHit() {
 }
 
 FenResult ThreadPool::setFen(const std::string& fen, bool chess960) {
-    for (uint32_t k = 0; k < workerCount; ++k) workers[k]->position.setFen(fen, chess960);
+    for (uint32_t k = 0; k < workerCount; ++k)
+        workers[k]->position.setFen(fen, chess960);
     return owner.position.setFen(fen, chess960);
 }
 
 void ThreadPool::setStart(bool chess960) {
-    for (uint32_t k = 0; k < workerCount; ++k) workers[k]->position.setStart(chess960);
+    for (uint32_t k = 0; k < workerCount; ++k)
+        workers[k]->position.setStart(chess960);
     owner.position.setStart(chess960);
 }
 
@@ -227,7 +230,8 @@ bool ThreadPool::resize(uint32_t n) {
     } catch (const std::system_error&) {
     }
     if (started < n) {
-        for (uint32_t k = 0; k < started; ++k) endThread(*fresh[k], threads[k]);
+        for (uint32_t k = 0; k < started; ++k)
+            endThread(*fresh[k], threads[k]);
         return false;
     }
     endWorkerThreads();

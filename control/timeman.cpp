@@ -49,9 +49,7 @@ void computeTimeBudget(SearchLimits& limits) {
 }
 
 // Only a Search object is ever built on a SearchCore, so the core's stop test is this one.
-bool SearchCore::checkStop() {
-    return static_cast<Search&>(*this).checkStop();
-}
+bool SearchCore::checkStop() { return static_cast<Search&>(*this).checkStop(); }
 
 bool Search::checkStop() {
     constexpr auto r = std::memory_order_relaxed;

@@ -89,13 +89,9 @@ void isReadyCommand(Search&) {
     sendLine("readyok");
 }
 
-void stopCommand(Search& main) {
-    main.threads.stop();
-}
+void stopCommand(Search& main) { main.threads.stop(); }
 
-void ponderHitCommand(Search& main) {
-    main.threads.ponderHit();
-}
+void ponderHitCommand(Search& main) { main.threads.ponderHit(); }
 
 void newGame(Search& main) {
     waitForSearchEnd(main);
@@ -107,39 +103,20 @@ void newGame(Search& main) {
 
 void executeLine(Search& main, const std::string& line) {
     switch (recognizeCommand(line)) {
-    case Command::Go:
-        goCommand(main, tokenize(line, " "));
-        break;
-    case Command::Position:
-        positionCommand(main, tokenize(line, " "));
-        break;
-    case Command::SetOption:
-        setOptionCommand(main, tokenize(line, " "));
-        break;
-    case Command::IsReady:
-        isReadyCommand(main);
-        break;
-    case Command::Stop:
-        stopCommand(main);
-        break;
-    case Command::PonderHit:
-        ponderHitCommand(main);
-        break;
-    case Command::Quit:
-        endProcess(0);
-    case Command::NewGame:
-        newGame(main);
-        break;
-    case Command::Uci:
-        uciCommand();
-        break;
+    case Command::Go: goCommand(main, tokenize(line, " ")); break;
+    case Command::Position: positionCommand(main, tokenize(line, " ")); break;
+    case Command::SetOption: setOptionCommand(main, tokenize(line, " ")); break;
+    case Command::IsReady: isReadyCommand(main); break;
+    case Command::Stop: stopCommand(main); break;
+    case Command::PonderHit: ponderHitCommand(main); break;
+    case Command::Quit: endProcess(0);
+    case Command::NewGame: newGame(main); break;
+    case Command::Uci: uciCommand(); break;
     case Command::Tune:
         waitForSearchEnd(main);  // the tuner rewrites the evaluation tables
         tuneCommand();
-    case Command::Eval:
-        break;
-    case Command::None:
-        break;
+    case Command::Eval: break;
+    case Command::None: break;
     }
 }
 

@@ -106,8 +106,10 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
         main.moveOverhead = uint32_t(std::clamp(number, 0, MAX_MOVE_OVERHEAD));
     } else if (name == "UCI_Chess960") {
         // Read by the next position command; a value other than true or false changes nothing.
-        if (value == "true") main.chess960 = true;
-        else if (value == "false") main.chess960 = false;
+        if (value == "true")
+            main.chess960 = true;
+        else if (value == "false")
+            main.chess960 = false;
     } else {
         sendLine("Unknown option " + name);
     }

@@ -7,7 +7,7 @@
 #include "eval/pawns.h"
 
 const char* const EvalStepNames[EvalStepCount] = {
-    "piece-square", "pawn structure", "pawn threats", "outposts",      "knights",     "bishops",
+    "piece-square", "pawn structure", "pawn threats", "outposts",     "knights",     "bishops",
     "rooks",        "queens",         "king shelter", "combinations", "king attack", "tempo",
 };
 
@@ -168,8 +168,8 @@ ScorePair queens(Context& x) {
     constexpr Color E = C ^ 1;
     const int enemyKing = x.pos.king[E];
     const Bitboard zone = KingAttacks[enemyKing];
-    const Bitboard safe = ~x.occupancy & ~(x.maps.pawn[E] | x.maps.knight[E] | x.maps.bishop[E] |
-                                           x.maps.rook[E]);
+    const Bitboard safe =
+        ~x.occupancy & ~(x.maps.pawn[E] | x.maps.knight[E] | x.maps.bishop[E] | x.maps.rook[E]);
     ScorePair sum = {0, 0};
     int zoneAttackers = 0;
     for (Bitboard b = x.pos.pieceBB[Queen | C]; b;) {
@@ -225,7 +225,8 @@ ScorePair combinations(const Position& pos, EvalTerms* terms) {
 // visiting every piece.
 void notePieceSquares(const Position& pos, EvalTerms* terms) {
     for (Piece p = WhitePawn; p <= BlackKing; ++p)
-        for (Bitboard b = pos.pieceBB[p]; b;) noteTerm<true>(terms, PieceSquare[p][popSquare(b)], 1);
+        for (Bitboard b = pos.pieceBB[p]; b;)
+            noteTerm<true>(terms, PieceSquare[p][popSquare(b)], 1);
 }
 
 // Traced: the per-step sums go to `trace`. Listed (implies Traced): every entry read also goes
@@ -247,8 +248,10 @@ int evaluateSteps(AttackMaps& maps, Position& pos, EvalTrace* trace, EvalTerms* 
 
     // Pawn structure; also fills in both sides' pawn attacks for the steps below.
     const PawnEval pawns = [&] {
-        if constexpr (Listed) return evaluatePawns(pos, occupancy, maps, *terms);
-        else return evaluatePawns(pos, occupancy, maps);
+        if constexpr (Listed)
+            return evaluatePawns(pos, occupancy, maps, *terms);
+        else
+            return evaluatePawns(pos, occupancy, maps);
     }();
     add(StepPawnStructure, pawns.score);
 
@@ -257,10 +260,8 @@ int evaluateSteps(AttackMaps& maps, Position& pos, EvalTrace* trace, EvalTerms* 
     add(StepOutposts, outposts<Listed>(x));
     // Knights, bishops, rooks, queens in this order: each excludes from its mobility the
     // squares attacked by the cheaper enemy pieces before it.
-    add(StepKnights,
-        minorPieces<Listed, White, Knight>(x) - minorPieces<Listed, Black, Knight>(x));
-    add(StepBishops,
-        minorPieces<Listed, White, Bishop>(x) - minorPieces<Listed, Black, Bishop>(x));
+    add(StepKnights, minorPieces<Listed, White, Knight>(x) - minorPieces<Listed, Black, Knight>(x));
+    add(StepBishops, minorPieces<Listed, White, Bishop>(x) - minorPieces<Listed, Black, Bishop>(x));
     add(StepRooks, rooks<Listed, White>(x) - rooks<Listed, Black>(x));
     add(StepQueens, queens<Listed, White>(x) - queens<Listed, Black>(x));
     add(StepKingShelter, kingShelter<Listed, White>(x) - kingShelter<Listed, Black>(x));

@@ -24,21 +24,51 @@ struct TableRow {
 // Rows of square tables whose values are given: the telling rows, and the rows on which a term
 // cannot arise (those hold 0). Every Pawn table is also empty on ranks 8 and 1.
 const TableRow FixedRows[] = {
-    {"Mid_Pawn", 1}, {"End_Pawn", 1}, {"Mid_Pawn", 4}, {"Mid_Pawn", 6},
-    {"End_Pawn", 4}, {"End_Pawn", 6}, {"Mid_Knight", 0}, {"Mid_King", 7},
-    {"End_King", 4}, {"Mid_PawnPassed", 1}, {"End_PawnPassed", 1}, {"End_PawnPassed", 3},
-    {"End_PawnPassedBlocked", 1}, {"Mid_PawnPassedFree", 1}, {"End_PawnPassedFree", 1},
-    {"End_PawnPassedFree", 2}, {"Mid_PawnConnectedFree", 2}, {"End_PawnDoubled", 2},
-    {"Mid_PawnIsolated", 1}, {"End_PawnIsolated", 1}, {"Mid_PawnIsolated", 5},
-    {"Mid_PawnFence", 2}, {"Mid_KnightStrong", 2}, {"End_BishopStrong", 0},
+    {"Mid_Pawn", 1},
+    {"End_Pawn", 1},
+    {"Mid_Pawn", 4},
+    {"Mid_Pawn", 6},
+    {"End_Pawn", 4},
+    {"End_Pawn", 6},
+    {"Mid_Knight", 0},
+    {"Mid_King", 7},
+    {"End_King", 4},
+    {"Mid_PawnPassed", 1},
+    {"End_PawnPassed", 1},
+    {"End_PawnPassed", 3},
+    {"End_PawnPassedBlocked", 1},
+    {"Mid_PawnPassedFree", 1},
+    {"End_PawnPassedFree", 1},
+    {"End_PawnPassedFree", 2},
+    {"Mid_PawnConnectedFree", 2},
+    {"End_PawnDoubled", 2},
+    {"Mid_PawnIsolated", 1},
+    {"End_PawnIsolated", 1},
+    {"Mid_PawnIsolated", 5},
+    {"Mid_PawnFence", 2},
+    {"Mid_KnightStrong", 2},
+    {"End_BishopStrong", 0},
     // No doubled pawn and no outpost on ranks 2 and 1; no fence on ranks 7 and 4.
-    {"Mid_PawnDoubled", 6}, {"End_PawnDoubled", 6}, {"Mid_PawnDoubledIsolated", 6},
-    {"End_PawnDoubledIsolated", 6}, {"Mid_KnightStrong", 6}, {"End_KnightStrong", 6},
-    {"Mid_KnightStrong", 7}, {"End_KnightStrong", 7}, {"Mid_KnightForpost", 6},
-    {"End_KnightForpost", 6}, {"Mid_KnightForpost", 7}, {"End_KnightForpost", 7},
-    {"Mid_BishopStrong", 6}, {"End_BishopStrong", 6}, {"Mid_BishopStrong", 7},
-    {"End_BishopStrong", 7}, {"Mid_PawnFence", 1}, {"End_PawnFence", 1},
-    {"Mid_PawnFence", 4}, {"End_PawnFence", 4},
+    {"Mid_PawnDoubled", 6},
+    {"End_PawnDoubled", 6},
+    {"Mid_PawnDoubledIsolated", 6},
+    {"End_PawnDoubledIsolated", 6},
+    {"Mid_KnightStrong", 6},
+    {"End_KnightStrong", 6},
+    {"Mid_KnightStrong", 7},
+    {"End_KnightStrong", 7},
+    {"Mid_KnightForpost", 6},
+    {"End_KnightForpost", 6},
+    {"Mid_KnightForpost", 7},
+    {"End_KnightForpost", 7},
+    {"Mid_BishopStrong", 6},
+    {"End_BishopStrong", 6},
+    {"Mid_BishopStrong", 7},
+    {"End_BishopStrong", 7},
+    {"Mid_PawnFence", 1},
+    {"End_PawnFence", 1},
+    {"Mid_PawnFence", 4},
+    {"End_PawnFence", 4},
 };
 
 bool isPawnTable(const char* name) {
@@ -80,6 +110,7 @@ bool isFixedWeight(int index) {
 void initWeights() {
     int total = computeParamOffsets();
     Weights.resize(total);
-    for (int i = 0; i < WEIGHT_COUNT && i < total; ++i) Weights[i] = DefaultWeights[i];
+    for (int i = 0; i < WEIGHT_COUNT && i < total; ++i)
+        Weights[i] = DefaultWeights[i];
     deriveEvalTables(Weights);
 }

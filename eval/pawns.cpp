@@ -97,14 +97,15 @@ PawnEval scoreStructure(Position& pos, Bitboard occupancy, AttackMaps& maps, Eva
 }  // namespace
 
 const uint8_t IntSqrt[100] = {0, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4,
-                               4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6,
-                               6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-                               7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-                               8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+                              4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6,
+                              6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
+                              7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+                              8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
 
 void buildPawnEntry(PawnEntry& entry, const Position& pos) {
     entry.entryKey = pos.pawnHash;
-    for (PawnFileSlot& slot : entry.fileSlot) slot = {0, 7};
+    for (PawnFileSlot& slot : entry.fileSlot)
+        slot = {0, 7};
     const Bitboard white = pos.pieceBB[WhitePawn];
     const Bitboard black = pos.pieceBB[BlackPawn];
     PawnFileSlot* file = entry.fileSlot + 1;  // file[f] describes file f; file[-1], file[8] edges

@@ -123,7 +123,8 @@ bool describeTableEntry(const ScorePair* entry, EntrySource& source) {
         const int sign = code & 1 ? -1 : 1;
         const int square = code & 1 ? s ^ 56 : s;
         const int k = white / 2 - 1;
-        const bool noWeight = white == WhitePawn && (squareRow(square) == 0 || squareRow(square) == 7);
+        const bool noWeight =
+            white == WhitePawn && (squareRow(square) == 0 || squareRow(square) == 7);
         source.mid = noWeight ? -1 : ParamTable[2 * k].offset + square;
         source.end = noWeight ? -1 : ParamTable[2 * k + 1].offset + square;
         source.sign = sign;

@@ -19,7 +19,8 @@ int findParam(const std::string& name) {
 // The offset of parameter p, laid out from the lengths (valid before start-up as well).
 int paramOffset(int p) {
     int offset = 0;
-    for (int k = 0; k < p; ++k) offset += ParamTable[k].length;
+    for (int k = 0; k < p; ++k)
+        offset += ParamTable[k].length;
     return offset;
 }
 
@@ -58,7 +59,8 @@ bool readWeightsFile(const std::string& path, bool allowFixed, std::vector<int32
         const int p = findParam(name);
         if (p < 0) return fail("unknown parameter '" + name + "'");
         if (seenOnLine[p])
-            return fail(name + " appears again (first on line " + std::to_string(seenOnLine[p]) + ")");
+            return fail(name + " appears again (first on line " + std::to_string(seenOnLine[p]) +
+                        ")");
         seenOnLine[p] = number;
 
         const int offset = paramOffset(p);

@@ -256,7 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t k = 0; k < main->threads.workerCount; ++k)
         if (main->threads.worker(k).searchRequest.load() != 0) fail("a worker is still searching");
     sendLine("sync " + std::to_string(++syncCount));
-    while (syncSeen.load() != syncCount) std::this_thread::yield();
+    while (syncSeen.load() != syncCount)
+        std::this_thread::yield();
     endCommand();
     const uint64_t answers = bestMoveLines.load() - answersBefore;
     if (answers != searches)

@@ -9,14 +9,15 @@
 
 namespace {
 
-const char* const Materials[] = {"KQvK",  "KRvK",  "KPvK",   "KBvKB",  "KRvKR", "KPvKP",
+const char* const Materials[] = {"KQvK",  "KRvK",  "KPvK",   "KBvKB",  "KRvKR",  "KPvKP",
                                  "KQvKP", "KRvKP", "KBBBvK", "KRPvKR", "KNNvKP", "KQRvKR"};
 constexpr int MATERIALS = sizeof Materials / sizeof Materials[0];
 
 void decodeSpread(const TableSection& s) {
     if (!s.present) return;
     uint64_t step = s.layout.tableSize / 97 + 1;
-    for (uint64_t i = 0; i < s.layout.tableSize; i += step) decodeValue(s.decoder, i);
+    for (uint64_t i = 0; i < s.layout.tableSize; i += step)
+        decodeValue(s.decoder, i);
     decodeValue(s.decoder, s.layout.tableSize - 1);
 }
 
@@ -37,11 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         materialFromName(Materials[material], entry.material);
         if (!parseWdl(entry, bytes.data(), bytes.size())) return 0;
         for (auto& file : entry.sections)
-            for (const TableSection& s : file) decodeSpread(s);
+            for (const TableSection& s : file)
+                decodeSpread(s);
     } else {
         materialFromName(Materials[material], dtz.material);
         if (!parseDtz(dtz, bytes.data(), bytes.size())) return 0;
-        for (const TableSection& s : dtz.sections) decodeSpread(s);
+        for (const TableSection& s : dtz.sections)
+            decodeSpread(s);
     }
     return 0;
 }

@@ -10,9 +10,7 @@ void sendText(const std::string& text) {
     std::fflush(lineOutput);
 }
 
-void sendLine(const std::string& text) {
-    sendText(text + '\n');
-}
+void sendLine(const std::string& text) { sendText(text + '\n'); }
 
 void endProcess(int status) {
     std::fflush(stdout);

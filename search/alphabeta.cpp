@@ -26,7 +26,7 @@ constexpr int CounterPruneThreshold[2] = {0, -1000};
 constexpr int FollowUpPruneDepth[2] = {3, 2};
 constexpr int FollowUpPruneThreshold[2] = {-2000, -4000};
 
-inline bool hasPieces(const Position &pos) {
+inline bool hasPieces(const Position& pos) {
     for (Color c : {White, Black})
         if (pos.pieces(Knight, c) | pos.pieces(Bishop, c) | pos.pieces(Rook, c) |
             pos.pieces(Queen, c))
@@ -34,11 +34,11 @@ inline bool hasPieces(const Position &pos) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove,
                           bool allowPruning, bool isRoot) {
-    Position &pos = position;
+    Position& pos = position;
 
     // 1. This node's principal variation starts empty; the selective depth reaches it.
     pvLength[ply] = 0;
@@ -125,7 +125,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         // A smaller margin per ply, or a greater depth, cuts more nodes on the evaluation's
         // word and misses more of the threats it cannot see.
         constexpr int ReverseFutilityDepth = 4;
-        constexpr int ReverseFutilityMargin = 85; // per ply of depth
+        constexpr int ReverseFutilityMargin = 85;  // per ply of depth
         if (!pvNode && depth <= ReverseFutilityDepth &&
             staticEval - ReverseFutilityMargin * depth > beta)
             return staticEval;
@@ -162,7 +162,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         constexpr int ProbCutDepth = 5;
         constexpr int ProbCutMargin = 100;
         constexpr int ProbCutReduction = 4;
-        constexpr int ProbCutBetaLimit = MateValue + 50; // any beta the search can pass
+        constexpr int ProbCutBetaLimit = MateValue + 50;  // any beta the search can pass
         if (!pvNode && depth >= ProbCutDepth && beta > -ProbCutBetaLimit &&
             beta < ProbCutBetaLimit) {
             MoveList captures;
@@ -194,7 +194,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
     }
 
     // 10. Move generation and ordering.
-    MoveList &list = moveLists[ply];
+    MoveList& list = moveLists[ply];
     generateMoves(pos, list, inCheck);
     // The continuation histories of the two moves that led here; none at ply 0, which the
     // shallow search of internal iterative deepening reaches as a non-root node too.
@@ -211,7 +211,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
     const bool improving = !inCheck && ply >= 2 && staticEval > evalStack[ply - 2];
     killers[ply + 1][0] = killers[ply + 1][1] = NoMove;
     int bestScore = matedIn(ply);
-    Move nodeBest = ttMove; // this node's; the member bestMove is the root's answer
+    Move nodeBest = ttMove;  // this node's; the member bestMove is the root's answer
     Bound bound = BoundUpper;
     int legalCount = 0;
     int quietCount = 0;
@@ -244,7 +244,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
                 // threshold or a smaller LateMoveCount skips more quiet moves, and with them
                 // more of the quiet moves that would have saved the node.
                 constexpr int QuietPruneDepth = 8;
-                constexpr int HistoryFutilityMargin = 90; // per ply of depth
+                constexpr int HistoryFutilityMargin = 90;  // per ply of depth
                 if (depth <= QuietPruneDepth) {
                     if (staticEval + HistoryFutilityMargin * depth <= alpha &&
                         h + c + f < HistoryFutilityThreshold[improving])
@@ -266,8 +266,8 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
             // allowed grows with depth (with its square for captures, which often lead to
             // more): smaller allowances save nodes and miss more sacrifices.
             constexpr int SeePruneDepth = 8;
-            constexpr int SeeQuietMargin = 80;   // per ply of depth
-            constexpr int SeeTacticalMargin = 18; // per square ply of depth
+            constexpr int SeeQuietMargin = 80;     // per ply of depth
+            constexpr int SeeTacticalMargin = 18;  // per square ply of depth
             if (depth <= SeePruneDepth && !inCheck) {
                 const int see = seeMove(m);
                 if (quiet ? see < -SeeQuietMargin * depth
@@ -304,8 +304,8 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         // deeper in the same time and overlook more of the late moves that matter; a move
         // with a good history, or a killer, is reduced less.
         constexpr int LmrDepth = 3;
-        constexpr int LmrHistoryStep = 5000; // history sum per ply of reduction
-        constexpr int LmrHistoryPlies = 2;   // most plies history adds or takes away
+        constexpr int LmrHistoryStep = 5000;  // history sum per ply of reduction
+        constexpr int LmrHistoryPlies = 2;    // most plies history adds or takes away
         int s;
         if (legalCount == 1) {
             s = -alphaBeta(-beta, -alpha, newDepth, ply + 1, false, true, false);

@@ -49,7 +49,7 @@ struct SearchCore {
     int32_t counterMoveHistory[14][64][14][64];
     int32_t followUpHistory[14][64][14][64];
     int32_t reductionTable[64][64];
-    ContinuationContext continuation[MAX_PLY]; // of the node at each ply (setContinuation)
+    ContinuationContext continuation[MAX_PLY];  // of the node at each ply (setContinuation)
     std::unique_ptr<AttackMaps> attackMaps;
     bool isMain = false;
     Position position;
@@ -61,10 +61,10 @@ struct SearchCore {
     Move searchMoves[MAX_MOVES];
     int32_t rootExcludedCount = 0;
     Move rootExcluded[MAX_MULTIPV];
-    bool holdStops = false; // own thread only
+    bool holdStops = false;  // own thread only
 
     bool rootMoveAllowed(Move m) const;
-    void keepAllowedRootMoves(MoveList& list) const; // drops the others, keeping the order
+    void keepAllowedRootMoves(MoveList& list) const;  // drops the others, keeping the order
     // While holdStops is set (the main thread's first iteration, for a short while at most)
     // no stop bit ends the search.
     bool stopping() const {
@@ -98,7 +98,7 @@ struct SearchCore {
         std::memcpy(&pv[ply][1], &pv[ply + 1][0], sizeof(Move) * pvLength[ply + 1]);
         pvLength[ply] = pvLength[ply + 1] + 1;
     }
-    void clearOrderingTables(); // ucinewgame: killers, histories, stacks, pvLength
+    void clearOrderingTables();  // ucinewgame: killers, histories, stacks, pvLength
 
 protected:
     // Only a Search object is built on this record (checkStop relies on it). The tables are

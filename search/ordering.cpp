@@ -9,13 +9,11 @@
 namespace {
 
 // Moves history values toward +-16384: the step is 32 b, damped by the value already there.
-inline void applyBonus(int32_t &v, int b) {
-    v += 32 * b - v * std::abs(b) / 512;
-}
+inline void applyBonus(int32_t& v, int b) { v += 32 * b - v * std::abs(b) / 512; }
 
-} // namespace
+}  // namespace
 
-void SearchCore::scoreMoves(MoveList &list, Move ttMove, int ply) {
+void SearchCore::scoreMoves(MoveList& list, Move ttMove, int ply) {
     const Color side = position.side;
     const ContinuationContext cont = continuation[ply];
     for (uint64_t i = 0; i < list.count; ++i) {
@@ -40,11 +38,11 @@ void SearchCore::scoreMoves(MoveList &list, Move ttMove, int ply) {
     }
 }
 
-Move SearchCore::pickNextMove(MoveList &list, uint64_t i) {
+Move SearchCore::pickNextMove(MoveList& list, uint64_t i) {
     if (i == 0 && list.entries[0].score == TtMoveScore) return list.entries[0].move;
     // Each entry that beats the running best trades places with it; the running best is
     // kept in a local and written back to entry i at the end, which gives the same order.
-    MoveEntry *entries = list.entries;
+    MoveEntry* entries = list.entries;
     MoveEntry best = entries[i];
     for (uint64_t j = i + 1; j < list.count; ++j) {
         if (entries[j].score > best.score) {
@@ -57,7 +55,7 @@ Move SearchCore::pickNextMove(MoveList &list, uint64_t i) {
     return best.move;
 }
 
-void SearchCore::updateCutoff(Move m, const Move *quietsTried, int quietCount, int depth, int ply) {
+void SearchCore::updateCutoff(Move m, const Move* quietsTried, int quietCount, int depth, int ply) {
     // Near the root the continuation histories lack their predecessors; only killers learn.
     if (ply > 2) {
         const int bonus = std::min(depth * depth, 400);

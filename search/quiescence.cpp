@@ -9,7 +9,7 @@
 #include "search/transposition.h"
 
 int SearchCore::quiescence(int alpha, int beta, int ply) {
-    Position &pos = position;
+    Position& pos = position;
 
     // 1. An empty line from here, the selective depth, the node count.
     pvLength[ply] = 0;
@@ -50,7 +50,7 @@ int SearchCore::quiescence(int alpha, int beta, int ply) {
     }
 
     // 7. Captures and queen promotions, or every evasion in check.
-    MoveList &list = moveLists[ply];
+    MoveList& list = moveLists[ply];
     if (inCheck)
         generateEvasions(pos, list);
     else

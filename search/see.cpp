@@ -10,7 +10,7 @@
 
 namespace {
 
-Bitboard attackersOf(const Position &pos, int square, Color side, Bitboard occupancy) {
+Bitboard attackersOf(const Position& pos, int square, Color side, Bitboard occupancy) {
     const Bitboard queens = pos.pieces(Queen, side);
     Bitboard attackers = (PawnAttacks[square][side ^ 1] & pos.pieces(Pawn, side)) |
                          (KnightAttacks[square] & pos.pieces(Knight, side)) |
@@ -20,9 +20,9 @@ Bitboard attackersOf(const Position &pos, int square, Color side, Bitboard occup
     return attackers & occupancy;
 }
 
-} // namespace
+}  // namespace
 
-int staticExchange(const Position &pos, int square, Color side, int value, int target,
+int staticExchange(const Position& pos, int square, Color side, int value, int target,
                    Bitboard occupancy) {
     Bitboard attackers = attackersOf(pos, square, side, occupancy);
     if (!attackers) return value;

@@ -6,5 +6,5 @@
 // Side is about to capture on square, where a piece worth target stands; value is side's
 // balance if it stops now. Only pieces inside occupancy take part, so removing an attacker
 // from occupancy lets the slider behind it join in. Pins are ignored.
-int staticExchange(const Position &pos, int square, Color side, int value, int target,
+int staticExchange(const Position& pos, int square, Color side, int value, int target,
                    Bitboard occupancy);

@@ -29,20 +29,18 @@ uint64_t packData(uint32_t age, Bound bound, Move move, int depth, int score) {
     return data;
 }
 
-void zeroBytes(TransEntry *entries, uint64_t begin, uint64_t end) {
+void zeroBytes(TransEntry* entries, uint64_t begin, uint64_t end) {
     // Clearing runs only while no search does, so the plain byte writes race with nothing.
-    std::memset(reinterpret_cast<char *>(entries) + begin, 0, end - begin);
+    std::memset(reinterpret_cast<char*>(entries) + begin, 0, end - begin);
 }
 
-} // namespace
+}  // namespace
 
-TransTable::~TransTable() {
-    delete[] entries;
-}
+TransTable::~TransTable() { delete[] entries; }
 
 ProbeResult TransTable::probe(uint64_t key, int ply) const {
     ProbeResult result{false, 0, 0, NoMove, BoundUpper};
-    const TransEntry &entry = entries[key % entryCount];
+    const TransEntry& entry = entries[key % entryCount];
     uint64_t data = entry.data.load(std::memory_order_relaxed);
     uint64_t check = entry.check.load(std::memory_order_relaxed);
     if ((data ^ check) != key) return result;
@@ -61,7 +59,7 @@ ProbeResult TransTable::probe(uint64_t key, int ply) const {
 }
 
 void TransTable::store(uint64_t key, Move move, int score, int depth, Bound bound, int ply) {
-    TransEntry &entry = entries[key % entryCount];
+    TransEntry& entry = entries[key % entryCount];
     uint64_t old = entry.data.load(std::memory_order_relaxed);
     uint32_t currentAge = age.load(std::memory_order_relaxed);
     // Nodes searched below the horizon (weak skill levels) carry negative depths; they are
@@ -120,7 +118,7 @@ bool TransTable::clear(int threads) {
     }
     // What the even split leaves over at the end is the calling thread's.
     zeroBytes(entries, handedOut, bytes);
-    for (std::thread &t : workers)
+    for (std::thread& t : workers)
         t.join();
     return true;
 }

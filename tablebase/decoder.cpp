@@ -72,7 +72,8 @@ struct BitReader {
 
     uint32_t word() {
         uint32_t w = 0;
-        for (int i = 0; i < 4; i++, next++) w = w << 8 | (next < end ? *next : 0);
+        for (int i = 0; i < 4; i++, next++)
+            w = w << 8 | (next < end ? *next : 0);
         return w;
     }
     BitReader(const uint8_t* start, const uint8_t* stop) : next(start), end(stop) {
@@ -130,7 +131,8 @@ bool readDecoderHeader(TableDecoder& d, const uint8_t* file, size_t fileSize, si
     d.codeBase.assign(lengths, 0);
     for (int i = int(lengths) - 2; i >= 0; i--)
         d.codeBase[i] = (d.codeBase[i + 1] + readLe16(d.firstSymbol + 2 * i) -
-                         readLe16(d.firstSymbol + 2 * (i + 1))) / 2;
+                         readLe16(d.firstSymbol + 2 * (i + 1))) /
+                        2;
     for (size_t i = 0; i < lengths; i++) {
         int length = d.minLength + int(i);
         // A start beyond the code space of its length can only come from a damaged header.
@@ -151,7 +153,8 @@ bool checkBlockIndex(const TableDecoder& d, uint64_t tableSize) {
     for (uint64_t i = 0; i < d.indexEntries; i++)
         if (readLe32(d.blockIndex + 6 * i) >= d.sizeEntries) return false;
     uint64_t values = 0;
-    for (uint64_t b = 0; b < d.realBlocks; b++) values += uint64_t(readLe16(d.sizeTable + 2 * b)) + 1;
+    for (uint64_t b = 0; b < d.realBlocks; b++)
+        values += uint64_t(readLe16(d.sizeTable + 2 * b)) + 1;
     return values >= tableSize;
 }
 
@@ -161,8 +164,8 @@ int decodeValue(const TableDecoder& d, uint64_t index) {
     // The block index names a block and a value near the middle of its 2^indexBits range.
     uint64_t main = index >> d.indexBits;
     if (main >= d.indexEntries) return -1;
-    int64_t lit = int64_t(index & ((uint64_t(1) << d.indexBits) - 1)) -
-                  (int64_t(1) << (d.indexBits - 1));
+    int64_t lit =
+        int64_t(index & ((uint64_t(1) << d.indexBits) - 1)) - (int64_t(1) << (d.indexBits - 1));
     const uint8_t* entry = d.blockIndex + 6 * main;
     uint64_t block = readLe32(entry);
     lit += readLe16(entry + 4);
@@ -192,7 +195,8 @@ int decodeValue(const TableDecoder& d, uint64_t index) {
     uint32_t symbol;
     for (;;) {
         int l = 0;
-        while (reader.code < d.codeBase[l]) l++;
+        while (reader.code < d.codeBase[l])
+            l++;
         int length = d.minLength + l;
         symbol = readLe16(d.firstSymbol + 2 * l) +
                  uint32_t((reader.code - d.codeBase[l]) >> (64 - length));

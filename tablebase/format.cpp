@@ -51,7 +51,8 @@ bool readSectionHeader(const TbMaterial& m, const uint8_t* data, size_t size, si
     for (int v = 0; v < variants; v++) {
         int shift = v == 0 ? 0 : 4;
         IndexLayout& layout = sections[v].layout;
-        for (int i = 0; i < n; i++) layout.pieces[i] = uint8_t((pieceBytes[i] >> shift) & 0x0F);
+        for (int i = 0; i < n; i++)
+            layout.pieces[i] = uint8_t((pieceBytes[i] >> shift) & 0x0F);
         if (!piecesMatch(m, layout.pieces)) return false;
         int o = (order[0] >> shift) & 0x0F;
         bool ok;
@@ -112,7 +113,8 @@ void reportCorrupted() {
 bool parseWdl(TbEntry& entry, const uint8_t* data, size_t size) {
     const TbMaterial& m = entry.material;
     for (auto& file : entry.sections)
-        for (TableSection& s : file) s = TableSection{};
+        for (TableSection& s : file)
+            s = TableSection{};
     if (size < 5 || readLe32(data) != WDL_MAGIC) return false;
 
     const bool split = data[4] & 1;
@@ -144,7 +146,8 @@ bool parseWdl(TbEntry& entry, const uint8_t* data, size_t size) {
 
 bool parseDtz(DtzEntry& entry, const uint8_t* data, size_t size) {
     const TbMaterial& m = entry.material;
-    for (TableSection& s : entry.sections) s = TableSection{};
+    for (TableSection& s : entry.sections)
+        s = TableSection{};
     entry.maps = nullptr;
     if (size < 5 || readLe32(data) != DTZ_MAGIC) return false;
     const int files = m.hasPawns && (data[4] & 2) ? 4 : 1;

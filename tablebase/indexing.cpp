@@ -25,7 +25,8 @@ int columnOf(int t) { return t & 7; }
 uint64_t choose(int n, int k) {
     if (k < 0 || n < k) return 0;
     uint64_t r = 1;
-    for (int i = 0; i < k; i++) r = r * uint64_t(n - i) / uint64_t(i + 1);
+    for (int i = 0; i < k; i++)
+        r = r * uint64_t(n - i) / uint64_t(i + 1);
     return r;
 }
 
@@ -41,7 +42,8 @@ const int KingRowSquare[10][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3},
 
 void buildKingPairIndex() {
     for (auto& row : KingPairIndex)
-        for (int16_t& v : row) v = -1;
+        for (int16_t& v : row)
+            v = -1;
     int next = 0;
     auto pass = [&](int firstRow, int lastRow, auto wanted) {
         for (int r = firstRow; r <= lastRow; r++) {
@@ -87,7 +89,8 @@ void buildSquareTables() {
 // Number of earlier squares p[0..k-1] below s.
 int countBelow(const uint8_t* p, int k, int s) {
     int n = 0;
-    for (int j = 0; j < k; j++) n += p[j] < s;
+    for (int j = 0; j < k; j++)
+        n += p[j] < s;
     return n;
 }
 
@@ -100,7 +103,8 @@ uint64_t encodeGroups(const IndexLayout& layout, int pieceTotal, uint8_t* p, int
         if (g <= 0) return UINT64_MAX;
         std::sort(p + k, p + k + g);
         uint64_t s = 0;
-        for (int j = 0; j < g; j++) s += groupChoose(p[k + j] - countBelow(p, k, p[k + j]), j + 1);
+        for (int j = 0; j < g; j++)
+            s += groupChoose(p[k + j] - countBelow(p, k, p[k + j]), j + 1);
         index += s * layout.factor[k];
         k += g;
     }
@@ -111,7 +115,8 @@ uint64_t encodeGroups(const IndexLayout& layout, int pieceTotal, uint8_t* p, int
 void groupRuns(IndexLayout& layout, int pieceTotal, int from) {
     for (int i = from; i < pieceTotal;) {
         int g = 1;
-        while (i + g < pieceTotal && layout.pieces[i + g] == layout.pieces[i]) g++;
+        while (i + g < pieceTotal && layout.pieces[i + g] == layout.pieces[i])
+            g++;
         layout.groupSize[i] = uint8_t(g);
         i += g;
     }
@@ -123,7 +128,8 @@ void buildIndexTables() {
     buildKingPairIndex();
     buildSquareTables();
     for (int k = 0; k < 5; k++)
-        for (int n = 0; n < 64; n++) Binomial[k][n] = choose(n, k + 1);
+        for (int n = 0; n < 64; n++)
+            Binomial[k][n] = choose(n, k + 1);
     for (int k = 0; k < 5; k++) {
         for (int f = 0; f < 4; f++) {
             uint64_t sum = 0;
@@ -208,16 +214,20 @@ uint64_t encodePiece(const IndexLayout& layout, int pieceTotal, int encType, uin
     if (pieceTotal < 3 || pieceTotal > TB_PIECES) return UINT64_MAX;
     // Mirror the first piece into the a-d files and the lower half of the board.
     if (columnOf(p[0]) >= 4)
-        for (int i = 0; i < pieceTotal; i++) p[i] ^= 7;
+        for (int i = 0; i < pieceTotal; i++)
+            p[i] ^= 7;
     if (rowOf(p[0]) >= 4)
-        for (int i = 0; i < pieceTotal; i++) p[i] ^= 56;
+        for (int i = 0; i < pieceTotal; i++)
+            p[i] ^= 56;
 
     // Flip at the diagonal so that the first leading piece off it lies above it.
     int leading = encType == 0 ? 3 : 2;
     int i = 0;
-    while (i < pieceTotal && OffDiagonal[p[i]] == 0) i++;
+    while (i < pieceTotal && OffDiagonal[p[i]] == 0)
+        i++;
     if (i < leading && OffDiagonal[p[i]] > 0)
-        for (int j = 0; j < pieceTotal; j++) p[j] = Transpose[p[j]];
+        for (int j = 0; j < pieceTotal; j++)
+            p[j] = Transpose[p[j]];
 
     uint64_t lead;
     if (encType == 0) {
@@ -251,11 +261,11 @@ int pawnFileOf(int leadingPawns, uint8_t* p) {
     return std::min(c, 7 - c);
 }
 
-uint64_t encodePawn(const IndexLayout& layout, int pieceTotal, const uint8_t pawns[2],
-                    uint8_t* p) {
+uint64_t encodePawn(const IndexLayout& layout, int pieceTotal, const uint8_t pawns[2], uint8_t* p) {
     if (pieceTotal < 2 || pieceTotal > TB_PIECES) return UINT64_MAX;
     if (columnOf(p[0]) >= 4)
-        for (int i = 0; i < pieceTotal; i++) p[i] ^= 7;
+        for (int i = 0; i < pieceTotal; i++)
+            p[i] ^= 7;
 
     // The further leading pawns in decreasing twist order.
     int lead = layout.groupSize[0];
@@ -264,7 +274,8 @@ uint64_t encodePawn(const IndexLayout& layout, int pieceTotal, const uint8_t paw
             if (PawnTwist[p[i]] < PawnTwist[p[j]]) std::swap(p[i], p[j]);
 
     uint64_t index = PawnIndex[lead - 1][PawnFileIndex[p[0]]];
-    for (int i = 1; i < lead; i++) index += groupChoose(PawnTwist[p[i]], lead - i);
+    for (int i = 1; i < lead; i++)
+        index += groupChoose(PawnTwist[p[i]], lead - i);
     index *= layout.factor[0];
 
     // The other side's pawns on the 48 pawn squares the leading pawns leave free.

@@ -162,7 +162,8 @@ bool tbDoMove(TbPosition& child, const TbPosition& pos, TbMove move) {
     child = pos;
     Bitboard* sets[8] = {&child.white, &child.black,   &child.kings,   &child.queens,
                          &child.rooks, &child.bishops, &child.knights, &child.pawns};
-    for (Bitboard* s : sets) *s = (*s & fromBB) ? ((*s & ~fromBB) | toBB) : (*s & ~toBB);
+    for (Bitboard* s : sets)
+        *s = (*s & fromBB) ? ((*s & ~fromBB) | toBB) : (*s & ~toBB);
     child.turn = pos.turn ^ 1;
     child.ep = 0;
 
@@ -180,7 +181,8 @@ bool tbDoMove(TbPosition& child, const TbPosition& pos, TbMove move) {
             if (pawnFrom(passed, c) & pos.pawns & enemy(pos)) child.ep = uint8_t(passed);
         } else if (pos.ep != 0 && to == pos.ep) {
             Bitboard taken = recordBit(to - forward(c));
-            for (Bitboard* s : sets) *s &= ~taken;
+            for (Bitboard* s : sets)
+                *s &= ~taken;
         }
     } else {
         // The counter saturates: a wrapped 0 would pass for a zeroing move.
@@ -203,8 +205,8 @@ bool tbInCheck(const TbPosition& pos) {
 bool tbValid(const TbPosition& pos) {
     if (popCount(pos.kings & pos.white) != 1 || popCount(pos.kings & pos.black) != 1) return false;
     if (pos.white & pos.black) return false;
-    const Bitboard kinds[6] = {pos.kings, pos.queens, pos.rooks, pos.bishops, pos.knights,
-                               pos.pawns};
+    const Bitboard kinds[6] = {pos.kings,   pos.queens,  pos.rooks,
+                               pos.bishops, pos.knights, pos.pawns};
     Bitboard all = 0;
     for (Bitboard k : kinds) {
         if (all & k) return false;

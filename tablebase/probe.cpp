@@ -58,7 +58,8 @@ int fillLeadingPawns(const TbPosition& pos, const TbMaterial& m, uint8_t leading
     Bitboard b = piecesOfCode(pos, leadingCode, colourSwap);
     if (popCount(b) != m.pawns[0]) return -1;
     int mirror = colourSwap ? 56 : 0;
-    for (int i = 0; b; b &= b - 1) p[i++] = uint8_t(__builtin_ctzll(b) ^ mirror);
+    for (int i = 0; b; b &= b - 1)
+        p[i++] = uint8_t(__builtin_ctzll(b) ^ mirror);
     return pawnFileOf(m.pawns[0], p);
 }
 

@@ -106,7 +106,8 @@ void registerTable(const std::string& name) {
 // Offers every material of up to six pieces, in the fixed order of name patterns.
 void registerAllNames() {
     auto letter = [](int i) { return PieceLetters[i]; };
-    for (int i = 1; i < 6; i++) registerTable(std::string("K") + letter(i) + "vK");
+    for (int i = 1; i < 6; i++)
+        registerTable(std::string("K") + letter(i) + "vK");
     for (int i = 1; i < 6; i++)
         for (int j = i; j < 6; j++)
             registerTable(std::string("K") + letter(i) + "vK" + letter(j));
@@ -137,8 +138,8 @@ void registerAllNames() {
         for (int j = i; j < 6; j++)
             for (int k = j; k < 6; k++)
                 for (int l = k; l < 6; l++)
-                    registerTable(std::string("K") + letter(i) + letter(j) + letter(k) +
-                                  letter(l) + "vK");
+                    registerTable(std::string("K") + letter(i) + letter(j) + letter(k) + letter(l) +
+                                  "vK");
 }
 
 }  // namespace
@@ -147,12 +148,13 @@ uint64_t materialKeyOfCounts(const uint8_t count[2][7], bool swapColours) {
     const uint8_t* own = count[swapColours ? 1 : 0];
     const uint8_t* other = count[swapColours ? 0 : 1];
     uint64_t key = 0;
-    for (int k = TbPawn; k <= TbQueen; k++) key += own[k] * OwnKey[k] + other[k] * OtherKey[k];
+    for (int k = TbPawn; k <= TbQueen; k++)
+        key += own[k] * OwnKey[k] + other[k] * OtherKey[k];
     return key;
 }
 
 uint64_t materialKey(const TbPosition& pos, bool swapColours) {
-    const Bitboard kinds[7] = {0,        pos.pawns,  pos.knights, pos.bishops,
+    const Bitboard kinds[7] = {0,         pos.pawns,  pos.knights, pos.bishops,
                                pos.rooks, pos.queens, pos.kings};
     uint8_t count[2][7] = {};
     for (int k = TbPawn; k <= TbQueen; k++) {
@@ -192,7 +194,8 @@ bool materialFromName(const std::string& name, TbMaterial& material) {
     if (side != 1 || material.count[0][TbKing] != 1 || material.count[1][TbKing] != 1 ||
         total > TB_PIECES)
         return false;
-    for (size_t i = 0; i < name.size(); i++) material.name[i] = name[i];
+    for (size_t i = 0; i < name.size(); i++)
+        material.name[i] = name[i];
     material.pieceTotal = uint8_t(total);
     material.symmetric =
         materialKeyOfCounts(material.count, false) == materialKeyOfCounts(material.count, true);
@@ -206,7 +209,8 @@ bool materialFromName(const std::string& name, TbMaterial& material) {
     } else {
         int unique = 0;
         for (int s = 0; s < 2; s++)
-            for (int k = TbPawn; k <= TbKing; k++) unique += material.count[s][k] == 1;
+            for (int k = TbPawn; k <= TbKing; k++)
+                unique += material.count[s][k] == 1;
         material.encType = unique >= 3 ? 0 : 2;
     }
     return true;
@@ -215,7 +219,8 @@ bool materialFromName(const std::string& name, TbMaterial& material) {
 void releaseEntry(TbEntry& entry) {
     unmapTableFile(entry.mapping);
     for (auto& file : entry.sections)
-        for (TableSection& section : file) section = TableSection{};
+        for (TableSection& section : file)
+            section = TableSection{};
     entry.ready.store(0, std::memory_order_relaxed);
 }
 
@@ -228,9 +233,12 @@ void releaseDtz(DtzEntry* entry) {
 bool initTablebases(const std::string& path) {
     if (tbInitialised) {
         tbPaths.clear();
-        for (int i = 0; i < pieceEntryCount; i++) releaseEntry(pieceEntries[i]);
-        for (int i = 0; i < pawnEntryCount; i++) releaseEntry(pawnEntries[i]);
-        for (DtzCacheSlot& slot : dtzCache) releaseDtz(slot.entry);
+        for (int i = 0; i < pieceEntryCount; i++)
+            releaseEntry(pieceEntries[i]);
+        for (int i = 0; i < pawnEntryCount; i++)
+            releaseEntry(pawnEntries[i]);
+        for (DtzCacheSlot& slot : dtzCache)
+            releaseDtz(slot.entry);
     } else {
         buildIndexTables();
         tbInitialised = true;
@@ -243,7 +251,8 @@ bool initTablebases(const std::string& path) {
             slot.key.store(0, std::memory_order_relaxed);
             slot.entry = nullptr;
         }
-    for (DtzCacheSlot& slot : dtzCache) slot = DtzCacheSlot{};
+    for (DtzCacheSlot& slot : dtzCache)
+        slot = DtzCacheSlot{};
 
     if (path.empty() || path == "<empty>") return true;
     size_t start = 0;

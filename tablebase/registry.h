@@ -29,7 +29,7 @@ struct TableSection {
 
 // What a WDL entry and a DTZ table share: the material and how its index is set up.
 struct TbMaterial {
-    char name[16] = {};    // file name without suffix, first side as written
+    char name[16] = {};        // file name without suffix, first side as written
     uint8_t count[2][7] = {};  // [side as named][TbKind]
     uint8_t pieceTotal = 0;
     uint8_t symmetric = 0;
@@ -50,7 +50,7 @@ struct TbEntry {
 struct DtzEntry {
     FileMapping mapping;
     TbMaterial material;
-    TableSection sections[4];    // [pawn file], one stored side each
+    TableSection sections[4];       // [pawn file], one stored side each
     const uint8_t* maps = nullptr;  // the value maps of all files
     uint16_t mapOffset[4][4] = {};  // [file][map]: first value byte, from `maps`
     uint8_t mapLength[4][4] = {};

@@ -92,7 +92,8 @@ Move tablebaseRootMove(Position& pos, int* rootDtz) {
     Piece promoted = Piece(NoPiece);
     if (promotion >= 1 && promotion <= 4) promoted = makePiece(PromotionKind[promotion], pos.side);
     Piece captured = pos.board[to];
-    if (pieceKind(pos.board[from]) == Pawn && to == pos.ep) captured = makePiece(Pawn, pos.side ^ 1);
+    if (pieceKind(pos.board[from]) == Pawn && to == pos.ep)
+        captured = makePiece(Pawn, pos.side ^ 1);
     Move word = encodeMove(from, to, promoted, captured, pos.board[from]);
 
     MoveList moves;

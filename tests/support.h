@@ -42,7 +42,8 @@ struct TempDir {
 };
 
 // Skips the current test with a clear message when the shared file is absent.
-#define REQUIRE_SHARED_FILE(var, relative)                                              \
-    std::string var = sharedFile(relative);                                             \
-    if (var.empty()) GTEST_SKIP() << "reference data " << (relative)                    \
-                                  << " not found (../shared is absent in a fresh clone)"
+#define REQUIRE_SHARED_FILE(var, relative)          \
+    std::string var = sharedFile(relative);         \
+    if (var.empty())                                \
+    GTEST_SKIP() << "reference data " << (relative) \
+                 << " not found (../shared is absent in a fresh clone)"

@@ -2,9 +2,9 @@
 #pragma once
 
 // perft and divide also take --chess960 anywhere among their arguments.
-int perftCommand(int argc, char** argv);   // perft DEPTH [FEN] | perft --epd FILE [--max-nodes N]
-int divideCommand(int argc, char** argv);  // divide DEPTH [FEN]
-int evalCommand(int argc, char** argv);    // eval FEN
-int benchCommand(int argc, char** argv);   // bench [DEPTH]
-int probeCommand(int argc, char** argv);   // probe --path DIRS [FEN]
+int perftCommand(int argc, char** argv);     // perft DEPTH [FEN] | perft --epd FILE [--max-nodes N]
+int divideCommand(int argc, char** argv);    // divide DEPTH [FEN]
+int evalCommand(int argc, char** argv);      // eval FEN
+int benchCommand(int argc, char** argv);     // bench [DEPTH]
+int probeCommand(int argc, char** argv);     // probe --path DIRS [FEN]
 int tuneToolCommand(int argc, char** argv);  // tune POSITIONS [options]: the fast tuner

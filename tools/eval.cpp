@@ -20,7 +20,8 @@ std::string pairLine(const char* label, ScorePair value) {
 int evalCommand(int argc, char** argv) {
     // The FEN may come as one argument or as its separate words.
     std::string fen;
-    for (int i = 0; i < argc; ++i) fen += (i ? " " : "") + std::string(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        fen += (i ? " " : "") + std::string(argv[i]);
     if (fen.empty()) {
         std::fprintf(stderr, "usage: drelva-util eval FEN\n");
         return 2;

@@ -29,7 +29,8 @@ const Subcommand Subcommands[] = {
 
 int usage() {
     std::fprintf(stderr, "usage: drelva-util [--weights FILE [--allow-fixed]] COMMAND ...\n");
-    for (const Subcommand& c : Subcommands) std::fprintf(stderr, "  drelva-util %s\n", c.usage);
+    for (const Subcommand& c : Subcommands)
+        std::fprintf(stderr, "  drelva-util %s\n", c.usage);
     return 2;
 }
 

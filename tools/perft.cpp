@@ -34,7 +34,8 @@ int runSuite(const char* path, uint64_t maxNodes, bool chess960) {
         if (start == std::string::npos || line[start] == '#') continue;
         size_t semi = line.find(';');
         std::string fen = line.substr(0, semi);
-        while (!fen.empty() && fen.back() == ' ') fen.pop_back();
+        while (!fen.empty() && fen.back() == ' ')
+            fen.pop_back();
         if (const FenResult read = pos.setFen(fen, chess960 || namesRookFiles(fen)); !read) {
             sendLine(fen + ": invalid position (" + read.reason() + ")");
             failed++;
@@ -42,9 +43,8 @@ int runSuite(const char* path, uint64_t maxNodes, bool chess960) {
         }
         while (semi != std::string::npos) {
             size_t next = line.find(';', semi + 1);
-            std::string field = line.substr(semi + 1, next == std::string::npos
-                                                         ? std::string::npos
-                                                         : next - semi - 1);
+            std::string field = line.substr(
+                semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1);
             semi = next;
             size_t d = field.find('D');
             if (d == std::string::npos) continue;

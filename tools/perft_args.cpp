@@ -18,8 +18,10 @@ bool takeChess960Flag(int& argc, char** argv) {
     bool found = false;
     int kept = 0;
     for (int i = 0; i < argc; i++) {
-        if (std::strcmp(argv[i], "--chess960") == 0) found = true;
-        else argv[kept++] = argv[i];
+        if (std::strcmp(argv[i], "--chess960") == 0)
+            found = true;
+        else
+            argv[kept++] = argv[i];
     }
     argc = kept;
     return found;
@@ -48,7 +50,8 @@ bool readDepthAndPosition(const char* command, int argc, char** argv, Position& 
         return true;
     }
     std::string fen = argv[1];
-    for (int i = 2; i < argc; i++) fen += std::string(" ") + argv[i];
+    for (int i = 2; i < argc; i++)
+        fen += std::string(" ") + argv[i];
     if (const FenResult read = pos.setFen(fen, chess960 || namesRookFiles(fen)); !read) {
         std::fprintf(stderr, "drelva-util %s: invalid FEN \"%s\" (%s)\n", command, fen.c_str(),
                      read.reason());

@@ -42,7 +42,8 @@ int probeCommand(int argc, char** argv) {
     Position pos;
     if (argc > 2) {
         std::string fen = argv[2];
-        for (int i = 3; i < argc; i++) fen += std::string(" ") + argv[i];
+        for (int i = 3; i < argc; i++)
+            fen += std::string(" ") + argv[i];
         if (const FenResult read = pos.setFen(fen); !read) {
             std::fprintf(stderr, "Invalid fen %s (%s)\n", fen.c_str(), read.reason());
             return 1;

@@ -27,10 +27,11 @@ std::string format(const char* pattern, double a, double b = 0, double c = 0) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: drelva-util tune POSITIONS [--output FILE] [--iterations N] [--rate R]\n"
-                 "                        [--regularise L] [--threads N] [--freeze NAME]...\n"
-                 "                        [--min-positions N] [--report FILE] [--check] [--quiet]\n");
+    std::fprintf(
+        stderr,
+        "usage: drelva-util tune POSITIONS [--output FILE] [--iterations N] [--rate R]\n"
+        "                        [--regularise L] [--threads N] [--freeze NAME]...\n"
+        "                        [--min-positions N] [--report FILE] [--check] [--quiet]\n");
     return 2;
 }
 
@@ -45,8 +46,8 @@ void compareErrors(TuningPool& pool, const std::vector<TuningRecord>& records,
     const double fast = chunkedTracedError(traced, weights, K, threads);
     const double relative = pooled != 0 ? std::fabs(fast - pooled) / pooled : std::fabs(fast);
     sendLine(std::string("check (") + label + "): computeError " + format("%.12f", pooled) +
-              ", traced " + format("%.12f", fast) + ", relative difference " +
-              format("%.3g", relative));
+             ", traced " + format("%.12f", fast) + ", relative difference " +
+             format("%.3g", relative));
 }
 
 }  // namespace
@@ -63,30 +64,43 @@ int tuneToolCommand(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (flag == "--output" && hasValue) output = argv[++i];
-        else if (flag == "--iterations" && hasValue) settings.iterations = std::atoi(argv[++i]);
-        else if (flag == "--rate" && hasValue) settings.learningRate = std::atof(argv[++i]);
-        else if (flag == "--regularise" && hasValue) settings.regularisation = std::atof(argv[++i]);
-        else if (flag == "--threads" && hasValue) settings.threads = std::atoi(argv[++i]);
-        else if (flag == "--freeze" && hasValue) frozenNames.push_back(argv[++i]);
-        else if (flag == "--min-positions" && hasValue) minPositions = std::atoi(argv[++i]);
-        else if (flag == "--report" && hasValue) reportFile = argv[++i];
-        else if (flag == "--check") check = true;
-        else if (flag == "--quiet") settings.progress = false;
-        else return usage();
+        if (flag == "--output" && hasValue)
+            output = argv[++i];
+        else if (flag == "--iterations" && hasValue)
+            settings.iterations = std::atoi(argv[++i]);
+        else if (flag == "--rate" && hasValue)
+            settings.learningRate = std::atof(argv[++i]);
+        else if (flag == "--regularise" && hasValue)
+            settings.regularisation = std::atof(argv[++i]);
+        else if (flag == "--threads" && hasValue)
+            settings.threads = std::atoi(argv[++i]);
+        else if (flag == "--freeze" && hasValue)
+            frozenNames.push_back(argv[++i]);
+        else if (flag == "--min-positions" && hasValue)
+            minPositions = std::atoi(argv[++i]);
+        else if (flag == "--report" && hasValue)
+            reportFile = argv[++i];
+        else if (flag == "--check")
+            check = true;
+        else if (flag == "--quiet")
+            settings.progress = false;
+        else
+            return usage();
     }
     if (settings.iterations < 0 || settings.threads < 1 || settings.learningRate <= 0)
         return usage();
 
     // The frozen set: what the design fixes, and whole parameters named on the command line.
     std::vector<bool> frozen(WEIGHT_COUNT);
-    for (int w = 0; w < WEIGHT_COUNT; ++w) frozen[size_t(w)] = isFixedWeight(w);
+    for (int w = 0; w < WEIGHT_COUNT; ++w)
+        frozen[size_t(w)] = isFixedWeight(w);
     for (const std::string& name : frozenNames) {
         bool found = false;
         for (const ParamDescriptor& d : ParamTable)
             if (name == d.name) {
                 found = true;
-                for (int j = 0; j < d.length; ++j) frozen[size_t(d.offset + j)] = true;
+                for (int j = 0; j < d.length; ++j)
+                    frozen[size_t(d.offset + j)] = true;
             }
         if (!found) {
             std::fprintf(stderr, "drelva-util tune: no parameter named %s\n", name.c_str());
@@ -103,9 +117,9 @@ int tuneToolCommand(int argc, char** argv) {
     std::vector<TuningRecord> trainingRecords, holdOutRecords;
     splitHoldOut(records, trainingRecords, holdOutRecords);
     sendLine("positions: " + std::to_string(records.size()) + " (training " +
-              std::to_string(trainingRecords.size()) + ", hold-out " +
-              std::to_string(holdOutRecords.size()) + "), loaded in " +
-              format("%.1f s", seconds(clock)));
+             std::to_string(trainingRecords.size()) + ", hold-out " +
+             std::to_string(holdOutRecords.size()) + "), loaded in " +
+             format("%.1f s", seconds(clock)));
 
     // Weights seen in too few training positions keep their values: with a handful of games
     // behind them, what they would learn is those games' results, not chess.
@@ -119,10 +133,11 @@ int tuneToolCommand(int argc, char** argv) {
                 ++rare;
             }
         sendLine("rare weights frozen: " + std::to_string(rare) + " (evidence below " +
-                  std::to_string(minPositions) + " training positions)");
+                 std::to_string(minPositions) + " training positions)");
     }
     int freeCount = 0;
-    for (bool f : frozen) freeCount += !f;
+    for (bool f : frozen)
+        freeCount += !f;
     sendLine("free weights: " + std::to_string(freeCount) + " of " + std::to_string(WEIGHT_COUNT));
 
     clock = getTickCount();
@@ -130,19 +145,18 @@ int tuneToolCommand(int argc, char** argv) {
     const TracedSet holdOut = traceRecords(holdOutRecords, start, frozen, settings.threads);
     const double traceTime = seconds(clock);
     sendLine("traced " + std::to_string(records.size()) + " positions in " +
-              format("%.2f s (%.0f positions/s), %.1f free terms a position", traceTime,
-                     records.size() / std::max(traceTime, 1e-3),
-                     double(training.terms.size() + holdOut.terms.size()) / records.size()) +
-              ", mismatches " + std::to_string(training.mismatches + holdOut.mismatches));
+             format("%.2f s (%.0f positions/s), %.1f free terms a position", traceTime,
+                    records.size() / std::max(traceTime, 1e-3),
+                    double(training.terms.size() + holdOut.terms.size()) / records.size()) +
+             ", mismatches " + std::to_string(training.mismatches + holdOut.mismatches));
     if (training.mismatches + holdOut.mismatches) {
         std::fprintf(stderr, "drelva-util tune: the linear form missed the evaluation\n");
         return 1;
     }
 
     // K as the engine's tuner fits it, on the training positions.
-    const double K = fitK([&](double k) {
-        return chunkedTracedError(training, start, k, settings.threads);
-    });
+    const double K =
+        fitK([&](double k) { return chunkedTracedError(training, start, k, settings.threads); });
 
     // The engine's own twelve evaluation threads, only to compare the two errors.
     std::unique_ptr<TuningPool> pool = check ? std::make_unique<TuningPool>() : nullptr;
@@ -150,19 +164,18 @@ int tuneToolCommand(int argc, char** argv) {
 
     const double trainBefore = tracedError(training, start, K, settings.threads);
     const double holdOutBefore = tracedError(holdOut, start, K, settings.threads);
-    sendLine(format("before: training error %.7f, hold-out error %.7f", trainBefore,
-                     holdOutBefore));
+    sendLine(
+        format("before: training error %.7f, hold-out error %.7f", trainBefore, holdOutBefore));
 
     DescentReport report;
-    const std::vector<int32_t> tuned =
-        descend(training, start, K, settings, &holdOut, report);
+    const std::vector<int32_t> tuned = descend(training, start, K, settings, &holdOut, report);
     const double trainAfter = tracedError(training, tuned, K, settings.threads);
     const double holdOutAfter = tracedError(holdOut, tuned, K, settings.threads);
     sendLine(format("after %.0f iterations in %.1f s (%.0f positions/s):", settings.iterations,
-                     report.seconds,
-                     settings.iterations * double(training.positions.size()) /
-                         std::max(report.seconds, 1e-3)) +
-              format(" training error %.7f, hold-out error %.7f", trainAfter, holdOutAfter));
+                    report.seconds,
+                    settings.iterations * double(training.positions.size()) /
+                        std::max(report.seconds, 1e-3)) +
+             format(" training error %.7f, hold-out error %.7f", trainAfter, holdOutAfter));
 
     if (pool) {
         compareErrors(*pool, trainingRecords, training, tuned, K, settings.threads, "tuned");
@@ -171,7 +184,8 @@ int tuneToolCommand(int argc, char** argv) {
     deriveEvalTables(start);
 
     int changed = 0;
-    for (int w = 0; w < WEIGHT_COUNT; ++w) changed += tuned[size_t(w)] != start[size_t(w)];
+    for (int w = 0; w < WEIGHT_COUNT; ++w)
+        changed += tuned[size_t(w)] != start[size_t(w)];
     writeWeights(tuned, output);
     if (!reportFile.empty()) {
         // Per free weight: its label, the value before and after, and how often it was seen.

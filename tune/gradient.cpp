@@ -33,7 +33,8 @@ void parallelFor(size_t n, int threads, const Body& body) {
         pool.emplace_back([&body, n, t, threads] {
             body(n * size_t(t) / size_t(threads), n * size_t(t + 1) / size_t(threads), t);
         });
-    for (std::thread& thread : pool) thread.join();
+    for (std::thread& thread : pool)
+        thread.join();
 }
 
 // The chunks of computeError: 12 of size / 12 each, then the remainder it leaves out (which
@@ -45,7 +46,8 @@ std::vector<std::pair<size_t, size_t>> errorChunks(size_t n) {
         if (n) chunks.push_back({0, n});
         return chunks;
     }
-    for (size_t i = 0; i < size_t(TUNING_WORKERS); ++i) chunks.push_back({i * c, (i + 1) * c});
+    for (size_t i = 0; i < size_t(TUNING_WORKERS); ++i)
+        chunks.push_back({i * c, (i + 1) * c});
     if (n > TUNING_WORKERS * c) chunks.push_back({TUNING_WORKERS * c, n});
     return chunks;
 }
@@ -161,10 +163,12 @@ TracedSet traceRecords(const std::vector<TuningRecord>& records,
                     if (!tracePosition(tracer, records[i], weights, set, out)) ++out.mismatches;
             }
         });
-    for (std::thread& thread : pool) thread.join();
+    for (std::thread& thread : pool)
+        thread.join();
 
     size_t totalTerms = 0;
-    for (const ChunkTrace& c : traced) totalTerms += c.terms.size();
+    for (const ChunkTrace& c : traced)
+        totalTerms += c.terms.size();
     set.positions.reserve(records.size());
     set.terms.reserve(totalTerms);
     for (ChunkTrace& c : traced) {
@@ -188,8 +192,8 @@ int tracedEval(const TracedSet& set, const TracedPosition& p, const std::vector<
     return blend(sum[0], sum[1], p.phase);
 }
 
-double tracedError(const TracedSet& set, const std::vector<int32_t>& weights, double K,
-                   int threads, size_t first, size_t last) {
+double tracedError(const TracedSet& set, const std::vector<int32_t>& weights, double K, int threads,
+                   size_t first, size_t last) {
     last = std::min(last, set.positions.size());
     if (first >= last) return 0;
     std::vector<double> sums(size_t(std::max(threads, 1)), 0.0);
@@ -202,7 +206,8 @@ double tracedError(const TracedSet& set, const std::vector<int32_t>& weights, do
         sums[size_t(t)] = sum;
     });
     double total = 0;
-    for (double s : sums) total += s;
+    for (double s : sums)
+        total += s;
     return total / double(last - first);
 }
 
@@ -226,9 +231,11 @@ double chunkedTracedError(const TracedSet& set, const std::vector<int32_t>& weig
                 means[chunk] = sum / double(c);
             }
         });
-    for (std::thread& thread : pool) thread.join();
+    for (std::thread& thread : pool)
+        thread.join();
     double total = 0;
-    for (const double mean : means) total += mean;
+    for (const double mean : means)
+        total += mean;
     return total / TUNING_WORKERS;
 }
 
@@ -267,7 +274,8 @@ double tracedGradient(const TracedSet& set, const std::vector<double>& weights, 
     for (size_t t = 0; t < partial.size(); ++t) {
         error += errors[t];
         if (partial[t].empty()) continue;
-        for (int w = 0; w < WEIGHT_COUNT; ++w) gradient[size_t(w)] += partial[t][size_t(w)];
+        for (int w = 0; w < WEIGHT_COUNT; ++w)
+            gradient[size_t(w)] += partial[t][size_t(w)];
     }
     for (int w = 0; w < WEIGHT_COUNT; ++w)
         gradient[size_t(w)] = set.frozen[size_t(w)] ? 0.0 : gradient[size_t(w)] / double(n);
@@ -303,23 +311,24 @@ void printBar(int done, int total, double trainError, double holdOutError, doubl
     const double eta = done ? elapsed * (total - done) / done : 0;
     char line[256];
     std::snprintf(line, sizeof line,
-                  "\r[%s] %3d%% %d/%d  train %.7f  hold-out %.7f  elapsed %s  ETA %s ",
-                  bar.c_str(), total ? done * 100 / total : 100, done, total, trainError,
-                  holdOutError, clock(elapsed).c_str(), clock(eta).c_str());
+                  "\r[%s] %3d%% %d/%d  train %.7f  hold-out %.7f  elapsed %s  ETA %s ", bar.c_str(),
+                  total ? done * 100 / total : 100, done, total, trainError, holdOutError,
+                  clock(elapsed).c_str(), clock(eta).c_str());
     sendText(line);
 }
 
 std::vector<int32_t> rounded(const std::vector<double>& weights) {
     std::vector<int32_t> result(weights.size());
-    for (size_t w = 0; w < weights.size(); ++w) result[w] = int32_t(std::lround(weights[w]));
+    for (size_t w = 0; w < weights.size(); ++w)
+        result[w] = int32_t(std::lround(weights[w]));
     return result;
 }
 
 }  // namespace
 
 std::vector<int32_t> descend(const TracedSet& training, const std::vector<int32_t>& weights,
-                             double K, const DescentSettings& settings,
-                             const TracedSet* holdOut, DescentReport& report) {
+                             double K, const DescentSettings& settings, const TracedSet* holdOut,
+                             DescentReport& report) {
     const std::vector<double> start(weights.begin(), weights.end());
     std::vector<double> w = start, m(WEIGHT_COUNT, 0.0), v(WEIGHT_COUNT, 0.0), gradient;
     const uint32_t startTime = getTickCount();
@@ -333,8 +342,8 @@ std::vector<int32_t> descend(const TracedSet& training, const std::vector<int32_
         power2 *= settings.beta2;
         for (int i = 0; i < WEIGHT_COUNT; ++i) {
             if (training.frozen[size_t(i)]) continue;
-            const double g =
-                gradient[size_t(i)] + 2 * settings.regularisation * (w[size_t(i)] - start[size_t(i)]);
+            const double g = gradient[size_t(i)] +
+                             2 * settings.regularisation * (w[size_t(i)] - start[size_t(i)]);
             m[size_t(i)] = settings.beta1 * m[size_t(i)] + (1 - settings.beta1) * g;
             v[size_t(i)] = settings.beta2 * v[size_t(i)] + (1 - settings.beta2) * g * g;
             const double mHat = m[size_t(i)] / (1 - power1), vHat = v[size_t(i)] / (1 - power2);
@@ -342,8 +351,7 @@ std::vector<int32_t> descend(const TracedSet& training, const std::vector<int32_
         }
         const bool last = it + 1 == settings.iterations;
         if (settings.progress && (it % 10 == 9 || last)) {
-            if (holdOut)
-                holdOutError = tracedError(*holdOut, rounded(w), K, settings.threads);
+            if (holdOut) holdOutError = tracedError(*holdOut, rounded(w), K, settings.threads);
             printBar(it + 1, settings.iterations, error, holdOutError,
                      (getTickCount() - startTime) / 1000.0);
         }
@@ -361,7 +369,8 @@ std::vector<int32_t> descend(const TracedSet& training, const std::vector<int32_
 
 bool isHoldOut(const TuningRecord& record) {
     uint64_t hash = 14695981039346656037ULL;  // FNV-1a over the FEN text
-    for (const char* c = record.fen; *c; ++c) hash = (hash ^ uint8_t(*c)) * 1099511628211ULL;
+    for (const char* c = record.fen; *c; ++c)
+        hash = (hash ^ uint8_t(*c)) * 1099511628211ULL;
     return hash % 10 == 0;
 }
 

@@ -23,20 +23,20 @@ struct TracedTerm {
 };
 
 struct TracedPosition {
-    float result;      // 1 White won, 0.5 draw, 0 White lost
-    int32_t phase;     // material phase, 64 in the start position
-    int32_t baseMid;   // material and frozen weights, White minus Black
+    float result;     // 1 White won, 0.5 draw, 0 White lost
+    int32_t phase;    // material phase, 64 in the start position
+    int32_t baseMid;  // material and frozen weights, White minus Black
     int32_t baseEnd;
-    uint32_t first;    // its terms are terms[first, first + count)
+    uint32_t first;  // its terms are terms[first, first + count)
     uint32_t count;
 };
 
 struct TracedSet {
     std::vector<TracedPosition> positions;
     std::vector<TracedTerm> terms;
-    std::vector<bool> frozen;     // by weight index: folded into the constants
-    std::vector<uint8_t> isMid;   // by weight index: 1 for Mid_ parameters, 0 for End_
-    int64_t mismatches = 0;       // positions whose linear form missed the evaluation
+    std::vector<bool> frozen;    // by weight index: folded into the constants
+    std::vector<uint8_t> isMid;  // by weight index: 1 for Mid_ parameters, 0 for End_
+    int64_t mismatches = 0;      // positions whose linear form missed the evaluation
 };
 
 // Traces the records with the current derived tables (set them from `weights` first). The
@@ -52,8 +52,8 @@ int tracedEval(const TracedSet& set, const TracedPosition& p, const std::vector<
 
 // Mean of (result - 1 / (1 + 10^(-K e / 400)))^2 over positions [first, last) of the set, with
 // e = tracedEval: the same error as `computeError` on the same positions.
-double tracedError(const TracedSet& set, const std::vector<int32_t>& weights, double K,
-                   int threads, size_t first = 0, size_t last = SIZE_MAX);
+double tracedError(const TracedSet& set, const std::vector<int32_t>& weights, double K, int threads,
+                   size_t first = 0, size_t last = SIZE_MAX);
 
 // The same mean over the chunks of `computeError`: 12 chunks of size / 12, the remainder left
 // out, each chunk's mean averaged.
@@ -73,24 +73,24 @@ std::vector<double> weightEvidence(const TracedSet& set);
 
 struct DescentSettings {
     int iterations = 2000;
-    double learningRate = 1.0;   // Adam's step, in evaluation units
+    double learningRate = 1.0;  // Adam's step, in evaluation units
     double beta1 = 0.9;
     double beta2 = 0.999;
-    double regularisation = 0;   // lambda of lambda x sum (w - start)^2 over the free weights
+    double regularisation = 0;  // lambda of lambda x sum (w - start)^2 over the free weights
     int threads = 6;
-    bool progress = true;        // a progress bar with an ETA on standard output
+    bool progress = true;  // a progress bar with an ETA on standard output
 };
 
 struct DescentReport {
-    std::vector<double> trainError;   // by iteration, before the step
+    std::vector<double> trainError;  // by iteration, before the step
     double seconds = 0;
 };
 
 // Adam on the free weights, full batch, from `weights` (laid out like Weights); returns the
 // weights rounded to integers, frozen ones unchanged.
 std::vector<int32_t> descend(const TracedSet& training, const std::vector<int32_t>& weights,
-                             double K, const DescentSettings& settings,
-                             const TracedSet* holdOut, DescentReport& report);
+                             double K, const DescentSettings& settings, const TracedSet* holdOut,
+                             DescentReport& report);
 
 // Whether a position belongs to the hold-out tenth: decided by a hash of its FEN alone, so
 // the split does not depend on the order or the size of the file.

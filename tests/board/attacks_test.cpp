@@ -15,12 +15,13 @@ Bitboard at(int row, int col) {
 
 Bitboard stepSet(int s, const int (*deltas)[2], int n) {
     Bitboard b = 0;
-    for (int i = 0; i < n; i++) b |= at(squareRow(s) + deltas[i][0], squareColumn(s) + deltas[i][1]);
+    for (int i = 0; i < n; i++)
+        b |= at(squareRow(s) + deltas[i][0], squareColumn(s) + deltas[i][1]);
     return b;
 }
 
 // Row and column steps of the eight directions, in the table's direction order.
-const int DirectionSteps[8][2] = {{0, 1}, {-1, 1}, {-1, 0}, {-1, -1},
+const int DirectionSteps[8][2] = {{0, 1},  {-1, 1}, {-1, 0}, {-1, -1},
                                   {0, -1}, {1, -1}, {1, 0},  {1, 1}};
 
 Bitboard referenceSlide(int s, Bitboard occ, bool diagonal) {
@@ -41,12 +42,14 @@ Bitboard referenceSlide(int s, Bitboard occ, bool diagonal) {
 
 Bitboard squares(std::initializer_list<const char*> names) {
     Bitboard b = 0;
-    for (const char* n : names) b |= at('8' - n[1], n[0] - 'a');
+    for (const char* n : names)
+        b |= at('8' - n[1], n[0] - 'a');
     return b;
 }
 
 TEST(Attacks, StepTablesMatchCoordinates) {
-    const int knight[8][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}, {1, -2}, {1, 2}, {2, -1}, {2, 1}};
+    const int knight[8][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2},
+                              {1, -2},  {1, 2},  {2, -1},  {2, 1}};
     const int king[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
     const int whitePawn[2][2] = {{-1, -1}, {-1, 1}};
     const int blackPawn[2][2] = {{1, -1}, {1, 1}};
@@ -79,7 +82,8 @@ TEST(Attacks, RaysAndBetweenMatchCoordinates) {
             }
             EXPECT_EQ(Ray[s][d], ray) << s << " dir " << d;
         }
-        for (int t = 0; t < 64; t++) ASSERT_EQ(Between[s][t], expectedBetween[t]) << s << "," << t;
+        for (int t = 0; t < 64; t++)
+            ASSERT_EQ(Between[s][t], expectedBetween[t]) << s << "," << t;
         EXPECT_EQ(RookEmpty[s], referenceSlide(s, 0, false));
         EXPECT_EQ(BishopEmpty[s], referenceSlide(s, 0, true));
     }

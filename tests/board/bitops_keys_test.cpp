@@ -12,7 +12,8 @@ namespace {
 
 int naivePopCount(Bitboard b) {
     int n = 0;
-    for (int i = 0; i < 64; i++) n += int((b >> i) & 1);
+    for (int i = 0; i < 64; i++)
+        n += int((b >> i) & 1);
     return n;
 }
 
@@ -48,12 +49,14 @@ TEST(LsbSquare, SingleBitsGiveTheirSquare) {
 TEST(LsbSquare, IterationVisitsHighSquaresFirst) {
     Bitboard b = 0x81;  // a1 and h1
     std::vector<int> order;
-    while (b) order.push_back(popSquare(b));
+    while (b)
+        order.push_back(popSquare(b));
     EXPECT_EQ(order, (std::vector<int>{63, 56}));
 
     Bitboard all = ~0ULL;
     int expected = 63;
-    while (all) ASSERT_EQ(popSquare(all), expected--);
+    while (all)
+        ASSERT_EQ(popSquare(all), expected--);
     EXPECT_EQ(expected, -1);
 }
 
@@ -68,8 +71,10 @@ TEST(Keys, PawnKeysOnlyForPawnsAndAllOthersDistinct) {
     std::vector<uint64_t> seen;
     for (int s = 0; s < 64; s++) {
         for (int p = 0; p < 14; p++) {
-            if (p == 2 || p == 3) EXPECT_NE(PawnKey[s][p], 0u);
-            else EXPECT_EQ(PawnKey[s][p], 0u);
+            if (p == 2 || p == 3)
+                EXPECT_NE(PawnKey[s][p], 0u);
+            else
+                EXPECT_EQ(PawnKey[s][p], 0u);
             seen.push_back(PieceKey[s][p]);
         }
     }

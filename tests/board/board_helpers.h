@@ -16,7 +16,8 @@ inline void setFenOrFail(Position& pos, const std::string& fen, bool chess960 = 
 
 inline std::vector<std::string> uciList(const MoveList& list) {
     std::vector<std::string> out;
-    for (uint64_t i = 0; i < list.count; i++) out.push_back(moveToUci(list[i]));
+    for (uint64_t i = 0; i < list.count; i++)
+        out.push_back(moveToUci(list[i]));
     return out;
 }
 

@@ -13,8 +13,9 @@ TEST(MoveGen, StartPositionOrder) {
     MoveList list;
     list.count = 99;  // a used list is reset
     generateAll(pos, list);
-    Texts expected = {"h2h3", "h2h4", "g2g3", "g2g4", "f2f3", "f2f4", "e2e3", "e2e4", "d2d3", "d2d4",
-                      "c2c3", "c2c4", "b2b3", "b2b4", "a2a3", "a2a4", "g1h3", "g1f3", "b1c3", "b1a3"};
+    Texts expected = {"h2h3", "h2h4", "g2g3", "g2g4", "f2f3", "f2f4", "e2e3",
+                      "e2e4", "d2d3", "d2d4", "c2c3", "c2c4", "b2b3", "b2b4",
+                      "a2a3", "a2a4", "g1h3", "g1f3", "b1c3", "b1a3"};
     EXPECT_EQ(uciList(list), expected);
     EXPECT_EQ(legalOf(pos, list).size(), 20u);
 }
@@ -58,7 +59,8 @@ void expectTacticalSubset(Position& pos) {
         bool wanted = promo ? pieceKind(promo) == Queen : isCapture(m);
         if (wanted) expected.push_back(m);
     }
-    for (uint64_t i = 0; i < tactical.count; i++) got.push_back(tactical[i]);
+    for (uint64_t i = 0; i < tactical.count; i++)
+        got.push_back(tactical[i]);
     std::sort(expected.begin(), expected.end());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, expected);
@@ -119,7 +121,8 @@ TEST(MoveGen, EvasionsFromAKnightCheck) {
     ASSERT_FALSE(texts.empty());
     // King moves come first, then the captures of the knight; nothing else.
     size_t i = 0;
-    while (i < list.count && pieceKind(movePiece(list[i])) == King) i++;
+    while (i < list.count && pieceKind(movePiece(list[i])) == King)
+        i++;
     EXPECT_GE(i, 3u);
     EXPECT_EQ(Texts(texts.begin() + long(i), texts.end()), (Texts{"d1f3", "a3f3"}));
 
@@ -135,10 +138,12 @@ TEST(MoveGen, EvasionsFromASliderCheck) {
     ASSERT_TRUE(pos.inCheck());
     MoveList list;
     generateEvasions(pos, list);
-    for (uint64_t i = 0; i < list.count; i++) EXPECT_NE(moveToUci(list[i]), "e1e2");
+    for (uint64_t i = 0; i < list.count; i++)
+        EXPECT_NE(moveToUci(list[i]), "e1e2");
     for (const char* m : {"c1e1", "g1e2", "f2f3"}) {
         bool found = false;
-        for (uint64_t i = 0; i < list.count; i++) found |= moveToUci(list[i]) == m;
+        for (uint64_t i = 0; i < list.count; i++)
+            found |= moveToUci(list[i]) == m;
         EXPECT_EQ(found, std::string(m) == "g1e2") << m;
     }
     MoveList all;
@@ -176,8 +181,7 @@ TEST(MoveGen, EvasionsMatchAllMovesAcrossPositionsInCheck) {
         "4k3/8/8/8/1b6/8/5N2/R3K3 w Q - 0 1",  // bishop check, castling right kept
         "4k3/8/8/8/8/8/3p4/4K3 w - - 0 1",     // pawn check
         "4k3/4r3/8/8/8/8/8/R3K2R w KQ - 0 1",  // no castling out of check
-        "r3k2r/8/8/8/8/8/8/R3K2q w Qkq - 0 1",
-        "4k3/8/8/8/8/8/5q2/4K3 w - - 0 1",
+        "r3k2r/8/8/8/8/8/8/R3K2q w Qkq - 0 1", "4k3/8/8/8/8/8/5q2/4K3 w - - 0 1",
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
@@ -201,17 +205,17 @@ TEST(MoveGen, CastlingConditions) {
         bool shortOk, longOk;
     } cases[] = {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true, true},
-        {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},   // f1 attacked
-        {"4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},  // g1 attacked
-        {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, false},   // d1 attacked
-        {"2r1k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, false},  // c1 attacked
-        {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},   // b1 attacked: allowed
+        {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},    // f1 attacked
+        {"4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},   // g1 attacked
+        {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, false},    // d1 attacked
+        {"2r1k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, false},   // c1 attacked
+        {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},    // b1 attacked: allowed
         {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, false},  // in check
-        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", true, false},   // b1 occupied
-        {"4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1", false, true},   // g1 occupied
-        {"4k3/8/8/8/8/8/8/R3K2R w K - 0 1", true, false},     // right missing
-        {"r3k2r/8/8/8/8/8/8/4KR2 b kq - 0 1", false, true},   // black: f8 attacked
-        {"r3k2r/8/8/8/8/8/8/1R2K3 b kq - 0 1", true, true},   // black: b8 attacked
+        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", true, false},    // b1 occupied
+        {"4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1", false, true},    // g1 occupied
+        {"4k3/8/8/8/8/8/8/R3K2R w K - 0 1", true, false},      // right missing
+        {"r3k2r/8/8/8/8/8/8/4KR2 b kq - 0 1", false, true},    // black: f8 attacked
+        {"r3k2r/8/8/8/8/8/8/1R2K3 b kq - 0 1", true, true},    // black: b8 attacked
         {"rn2k2r/8/8/8/8/8/8/4K3 b kq - 0 1", true, false},
     };
     for (const Case& c : cases) {

@@ -106,7 +106,8 @@ TEST(Notation, ParseMove) {
         setFenOrFail(pos, c.fen);
         uint64_t key = pos.key();
         Move m = parseMove(c.text, pos);
-        EXPECT_EQ(m == NoMove ? std::string() : moveToUci(m), c.uci) << c.fen << " '" << c.text << "'";
+        EXPECT_EQ(m == NoMove ? std::string() : moveToUci(m), c.uci)
+            << c.fen << " '" << c.text << "'";
         EXPECT_EQ(pos.key(), key);
         EXPECT_EQ(pos.undoCount, 0);
     }
@@ -123,7 +124,8 @@ TEST(Chess960, CastlingTextAndOrder) {
     generateAll(standard, a);
     generateAll(chess960, b);
     ASSERT_EQ(a.count, b.count);
-    for (uint64_t i = 0; i + 2 < a.count; i++) EXPECT_EQ(a[i], b[i]) << i;
+    for (uint64_t i = 0; i + 2 < a.count; i++)
+        EXPECT_EQ(a[i], b[i]) << i;
     EXPECT_EQ(moveToUci(a[a.count - 2]), "e1g1");
     EXPECT_EQ(moveToUci(a[a.count - 1]), "e1c1");
     EXPECT_EQ(moveToUci(b[b.count - 2]), "e1h1");

@@ -16,22 +16,22 @@ TEST(Pages, ZeroPagesClearsExactlyItsRange) {
     const struct {
         size_t begin, length;
     } cases[] = {
-        {0, 0},                   // nothing
-        {5, 17},                  // inside one page
-        {page - 3, 6},            // across one page boundary, no whole page
-        {0, page},                // exactly one page
-        {page, 3 * page},         // whole pages only
-        {7, 2 * page + 100},      // partial, whole, partial
-        {page - 1, 3 * page + 2}, // one byte before and after whole pages
-        {3, 6 * page - 3},        // up to the block's end
-        {2 * page + 9, page - 9}, // a partial page that ends on a boundary
+        {0, 0},                    // nothing
+        {5, 17},                   // inside one page
+        {page - 3, 6},             // across one page boundary, no whole page
+        {0, page},                 // exactly one page
+        {page, 3 * page},          // whole pages only
+        {7, 2 * page + 100},       // partial, whole, partial
+        {page - 1, 3 * page + 2},  // one byte before and after whole pages
+        {3, 6 * page - 3},         // up to the block's end
+        {2 * page + 9, page - 9},  // a partial page that ends on a boundary
     };
     auto* block = static_cast<uint8_t*>(allocatePages(blockBytes));
     ASSERT_NE(block, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.begin) + " + " + std::to_string(c.length));
         for (size_t i = 0; i < blockBytes; ++i)
-            block[i] = uint8_t(i % 251 + 1); // never zero
+            block[i] = uint8_t(i % 251 + 1);  // never zero
         zeroPages(block + c.begin, c.length);
         size_t wrong = 0;
         for (size_t i = 0; i < blockBytes; ++i) {
@@ -43,4 +43,4 @@ TEST(Pages, ZeroPagesClearsExactlyItsRange) {
     releasePages(block, blockBytes);
 }
 
-} // namespace
+}  // namespace

@@ -76,7 +76,8 @@ TEST(Perft, ShallowCountsFromTheStart) {
     Position pos;
     pos.setStart();
     const uint64_t expected[] = {1, 20, 400, 8902, 197281};
-    for (int d = 0; d < 5; d++) EXPECT_EQ(perft(pos, d), expected[d]) << d;
+    for (int d = 0; d < 5; d++)
+        EXPECT_EQ(perft(pos, d), expected[d]) << d;
 }
 
 }  // namespace

@@ -24,11 +24,13 @@ ToolRun runUtil(const std::string& arguments) {
     std::string text;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
     int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        run.lines.push_back(line);
     return run;
 }
 
@@ -38,7 +40,8 @@ TEST(PerftTool, CountsOnTheLastLine) {
         const char* count;
     } cases[] = {
         {"perft 3", "8902"},
-        {"perft 3 \"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\"", "97862"},
+        {"perft 3 \"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\"",
+         "97862"},
         {"perft 3 r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "97862"},
         {"perft 1 8/8/8/8/8/8/8/K6k w - - 0 1", "3"},
     };
@@ -150,7 +153,8 @@ TEST(PerftTool, Chess960SuitePassesWithASmallCap) {
         ToolRun run = runUtil("perft --epd " + path + " --max-nodes 3000" + flag);
         EXPECT_EQ(run.status, 0) << flag;
         ASSERT_FALSE(run.lines.empty());
-        EXPECT_NE(run.lines.back().find(" passed, 0 failed"), std::string::npos) << run.lines.back();
+        EXPECT_NE(run.lines.back().find(" passed, 0 failed"), std::string::npos)
+            << run.lines.back();
     }
 }
 

@@ -27,14 +27,16 @@ namespace {
 
 int softwareCount(Bitboard b) {
     int n = 0;
-    for (; b; b &= b - 1) n++;
+    for (; b; b &= b - 1)
+        n++;
     return n;
 }
 
 TEST(PopCountBuilds, InstructionPathCountsLikeTheSoftwarePath) {
-    const Bitboard edges[] = {0, ~0ULL, 1, 0x8000000000000000ULL, 0xFF000000000000FFULL,
-                              0x7FFFFFFFFFFFFFFFULL};
-    for (Bitboard b : edges) EXPECT_EQ(instruction::popCount(b), softwareCount(b)) << b;
+    const Bitboard edges[] = {
+        0, ~0ULL, 1, 0x8000000000000000ULL, 0xFF000000000000FFULL, 0x7FFFFFFFFFFFFFFFULL};
+    for (Bitboard b : edges)
+        EXPECT_EQ(instruction::popCount(b), softwareCount(b)) << b;
     EXPECT_EQ(instruction::popCount(~0ULL), 64);
     std::mt19937_64 rng(99);
     for (int i = 0; i < 1000; i++) {

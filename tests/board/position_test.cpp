@@ -48,8 +48,8 @@ struct Snapshot {
                !std::memcmp(colorBB, o.colorBB, sizeof colorBB) &&
                !std::memcmp(board, o.board, sizeof board) &&
                !std::memcmp(pieceCount, o.pieceCount, sizeof pieceCount) &&
-               material[0] == o.material[0] && material[1] == o.material[1] &&
-               fifty == o.fifty && ply == o.ply && psqMid == o.psqMid && psqEnd == o.psqEnd &&
+               material[0] == o.material[0] && material[1] == o.material[1] && fifty == o.fifty &&
+               ply == o.ply && psqMid == o.psqMid && psqEnd == o.psqEnd &&
                undoCount == o.undoCount && castling == o.castling && ep == o.ep &&
                king[0] == o.king[0] && king[1] == o.king[1] && hash == o.hash && key == o.key &&
                pawnHash == o.pawnHash && side == o.side;
@@ -126,18 +126,18 @@ TEST(Position, FenAcceptedAndRejected) {
         FenError error;
     } cases[] = {
         {"8/8/8/8/8/8/8/K6k w - - 0 1", E::None},
-        {"8/8/8/8/8/8/8/K7 w - - 0 1", E::Kings},                 // one king
-        {"k7/8/8/8/8/8/8/KK6 w - - 0 1", E::Kings},               // two white kings
-        {"4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", E::EnPassant},       // e3 needs Black to move
+        {"8/8/8/8/8/8/8/K7 w - - 0 1", E::Kings},            // one king
+        {"k7/8/8/8/8/8/8/KK6 w - - 0 1", E::Kings},          // two white kings
+        {"4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", E::EnPassant},  // e3 needs Black to move
         {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", E::None},
-        {"4k3/8/8/8/4P3/8/8/4K3 b - e3x 0 1", E::None},           // extra characters ignored
-        {"4k3/8/8/8/4P3/8/8/4K3 b - e 0 1", E::EnPassant},        // one character
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e3x 0 1", E::None},     // extra characters ignored
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e 0 1", E::EnPassant},  // one character
         {"4k3/8/8/8/4P3/8/8/4K3 b - i3 0 1", E::EnPassant},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkx - 0 1", E::Castling},    // bad castling letter
-        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", E::SideToMove},         // bad side
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkx - 0 1", E::Castling},  // bad castling letter
+        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", E::SideToMove},       // bad side
         {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", E::SideToMove},
-        {"4k3/8/8/8/8/8/8/4K2X w - - 0 1", E::Placement},         // bad piece letter
-        {"4k3/8/8/8/8/8/8/4K3/9 w - - 0 1", E::Placement},        // digit out of range
+        {"4k3/8/8/8/8/8/8/4K2X w - - 0 1", E::Placement},   // bad piece letter
+        {"4k3/8/8/8/8/8/8/4K3/9 w - - 0 1", E::Placement},  // digit out of range
         {"4k3/8/8/0/8/8/8/4K3 w - - 0 1", E::Placement},
         {"8/8/8/8/8/8/8/K6kN w - - 0 1", E::Placement},           // a piece past h1
         {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", E::PawnOnEdge},        // pawn on rank 8
@@ -210,7 +210,8 @@ TEST(Position, EnPassantSquareWithoutItsPawnIsDropped) {
     EXPECT_EQ(pos.ep, 64);
     MoveList list;
     generateAll(pos, list);
-    for (uint64_t i = 0; i < list.count; i++) EXPECT_FALSE(isCapture(list[i]));
+    for (uint64_t i = 0; i < list.count; i++)
+        EXPECT_FALSE(isCapture(list[i]));
     setFenOrFail(pos, "4k3/8/4n3/3Pp3/8/8/8/4K3 w - e6 0 1");  // square occupied
     EXPECT_EQ(pos.ep, 64);
     setFenOrFail(pos, "4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1");
@@ -241,7 +242,8 @@ void walk(Position& pos, int depth, uint64_t& moves) {
         ASSERT_EQ(pos.side, before.side ^ 1);
         ASSERT_EQ(pos.ply, before.ply + 1);
         ASSERT_FALSE(pos.isAttacked(pos.king[before.side], pos.side)) << moveToUci(m);
-        ASSERT_EQ(pos.fifty, isCapture(m) || pieceKind(movePiece(m)) == Pawn ? 0 : before.fifty + 1);
+        ASSERT_EQ(pos.fifty,
+                  isCapture(m) || pieceKind(movePiece(m)) == Pawn ? 0 : before.fifty + 1);
         walk(pos, depth - 1, moves);
         pos.unmakeMove();
         ASSERT_TRUE(Snapshot(pos) == before) << "unmake of " << moveToUci(m);
@@ -409,9 +411,11 @@ TEST(Position, Repetitions) {
     pos.setStart();
     EXPECT_EQ(pos.repetitions(), 1);
     const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    for (const char* m : shuffle) playOrFail(pos, m);
+    for (const char* m : shuffle)
+        playOrFail(pos, m);
     EXPECT_EQ(pos.repetitions(), 2);
-    for (const char* m : shuffle) playOrFail(pos, m);
+    for (const char* m : shuffle)
+        playOrFail(pos, m);
     EXPECT_EQ(pos.repetitions(), 3);
 
     // A pawn move ends the history that can repeat. (Right after it the en-passant square
@@ -421,7 +425,8 @@ TEST(Position, Repetitions) {
     playOrFail(pos, "g8f6");
     EXPECT_EQ(pos.repetitions(), 1);
     const char* shuffle2[] = {"g1f3", "f6g8", "f3g1", "g8f6"};
-    for (const char* m : shuffle2) playOrFail(pos, m);
+    for (const char* m : shuffle2)
+        playOrFail(pos, m);
     EXPECT_EQ(pos.repetitions(), 2);
 
     // So does a null move.
@@ -446,12 +451,14 @@ TEST(Position, TrimHistoryKeepsTheNewestRecords) {
     pos.trimHistory(6);
     EXPECT_EQ(pos.undoCount, 6);
     EXPECT_EQ(pos.repetitions(), 2);  // only the last six moves can be seen
-    for (int i = 0; i < 6; i++) EXPECT_EQ(pos.undo[i].key, keys[6 + i]);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(pos.undo[i].key, keys[6 + i]);
     pos.trimHistory(100);  // nothing to drop
     EXPECT_EQ(pos.undoCount, 6);
 
     // The kept moves still take back correctly.
-    for (int i = 0; i < 6; i++) pos.unmakeMove();
+    for (int i = 0; i < 6; i++)
+        pos.unmakeMove();
     EXPECT_EQ(pos.key(), keys[6]);
     EXPECT_EQ(pos.undoCount, 0);
     pos.unmakeMove();
@@ -487,7 +494,8 @@ TEST(Position, AttackTest) {
 
 TEST(Position, PawnTableIsOwnedAndCleared) {
     Position pos;
-    for (int i : {0, 1, PAWN_TABLE_SIZE - 1}) EXPECT_EQ(pos.pawnTable[i].entryKey, 0u);
+    for (int i : {0, 1, PAWN_TABLE_SIZE - 1})
+        EXPECT_EQ(pos.pawnTable[i].entryKey, 0u);
     pos.pawnTable[77].entryKey = 1234;
     pos.setStart();
     EXPECT_EQ(pos.pawnTable[77].entryKey, 1234u);  // FEN reading leaves the cache alone
@@ -562,15 +570,18 @@ TEST(Chess960, CastlingFieldForms) {
         {"r3k3/8/8/8/8/8/8/4K3 w a - 0 1", true, BlackLong, {None, None, None, 0}},
         {"r3k3/8/8/8/8/8/8/4K3 w - - 0 1", true, 0, {None, None, None, None}},
         {"r3k3/8/8/8/8/8/8/4K3 w", true, 0, {None, None, None, None}},
-        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HAha - 0 1", false, 0, {}},  // no rook on a1
-        {"4k3/8/8/8/8/8/8/R3K3 w K - 0 1", false, 0, {}},      // no rook on the king's side
-        {"4k3/8/8/8/8/8/8/R3K3 w E - 0 1", false, 0, {}},      // the king's own file
-        {"4k3/8/8/8/8/8/8/R3K3 w B - 0 1", false, 0, {}},      // an empty file
-        {"4k3/8/8/8/8/8/4K3/7R w H - 0 1", false, 0, {}},      // king off the first rank
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HAha - 0 1",
+         false,
+         0,
+         {}},                                              // no rook on a1
+        {"4k3/8/8/8/8/8/8/R3K3 w K - 0 1", false, 0, {}},  // no rook on the king's side
+        {"4k3/8/8/8/8/8/8/R3K3 w E - 0 1", false, 0, {}},  // the king's own file
+        {"4k3/8/8/8/8/8/8/R3K3 w B - 0 1", false, 0, {}},  // an empty file
+        {"4k3/8/8/8/8/8/4K3/7R w H - 0 1", false, 0, {}},  // king off the first rank
         {"4k3/8/8/8/8/8/4K3/7R w K - 0 1", false, 0, {}},
-        {"4k3/8/8/8/8/8/8/4K1RR w GH - 0 1", false, 0, {}},    // two rooks for one wing
+        {"4k3/8/8/8/8/8/8/4K1RR w GH - 0 1", false, 0, {}},  // two rooks for one wing
         {"4k3/8/8/8/8/8/8/4K1RR w HG - 0 1", false, 0, {}},
-        {"4k3/8/8/8/8/8/8/r3K3 w A - 0 1", false, 0, {}},      // the rook is Black's
+        {"4k3/8/8/8/8/8/8/r3K3 w A - 0 1", false, 0, {}},  // the rook is Black's
         {"4k3/8/8/8/8/8/8/R3K3 w I - 0 1", false, 0, {}},
         {"4k3/8/8/8/8/8/8/R3K3 w Ax - 0 1", false, 0, {}},
     };
@@ -590,7 +601,8 @@ TEST(Chess960, CastlingFieldForms) {
             const int wing = i % 2;
             EXPECT_EQ(pos.castle.rook[us][wing], c.rooks[i]) << c.fen << " right " << i;
             EXPECT_EQ(pos.castle.move[us][wing],
-                      encodeMove(pos.king[us], c.rooks[i], 0, 0, King | us)) << c.fen;
+                      encodeMove(pos.king[us], c.rooks[i], 0, 0, King | us))
+                << c.fen;
             // Moving the king takes both rights, moving the rook only its own.
             EXPECT_EQ(pos.castle.mask[pos.king[us]] & (flags[i] | flags[i ^ 1]), 0) << c.fen;
             EXPECT_EQ(pos.castle.mask[c.rooks[i]] & flags[i], 0) << c.fen;
@@ -624,21 +636,27 @@ TEST(Chess960, CastlingCases) {
         {"rook already on d8", "3rk3/8/8/8/8/8/8/4K3 b d - 0 1", "e8d8", Castles, 2, 3, 0},
         {"swap on the short side", "5k2/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1", Castles, 62, 61, 0},
         {"swap on the long side", "3k4/8/8/8/8/8/8/2RK4 w C - 0 1", "d1c1", Castles, 58, 59, 0},
-        {"inner rook, the outer one stays", "4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "e1g1", Castles,
-         62, 61, 0},
+        {"inner rook, the outer one stays", "4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "e1g1", Castles, 62,
+         61, 0},
         {"black, other rights kept", "rk5r/8/8/8/8/8/8/RK5R b HAha - 0 1", "b8h8", Castles, 6, 5,
          WhiteShort | WhiteLong},
-        {"only the rook's path is attacked", "5k2/8/8/8/8/n7/8/R4K2 w A - 0 1", "f1a1", Castles,
-         58, 59, 0},
-        {"king passes an attacked e1", "4r1k1/8/8/8/8/8/8/1K5R w H - 0 1", "b1h1", NotGenerated, 0, 0, 0},
-        {"king lands on an attacked c1", "2r1k3/8/8/8/8/8/8/R4K2 w A - 0 1", "f1a1", NotGenerated, 0, 0, 0},
+        {"only the rook's path is attacked", "5k2/8/8/8/8/n7/8/R4K2 w A - 0 1", "f1a1", Castles, 58,
+         59, 0},
+        {"king passes an attacked e1", "4r1k1/8/8/8/8/8/8/1K5R w H - 0 1", "b1h1", NotGenerated, 0,
+         0, 0},
+        {"king lands on an attacked c1", "2r1k3/8/8/8/8/8/8/R4K2 w A - 0 1", "f1a1", NotGenerated,
+         0, 0, 0},
         {"in check", "4r1k1/8/8/8/8/8/8/4K2R w H - 0 1", "e1h1", NotGenerated, 0, 0, 0},
-        {"rook path blocked on b1", "5k2/8/8/8/8/8/8/RN3K2 w A - 0 1", "f1a1", NotGenerated, 0, 0, 0},
-        {"king destination occupied", "6k1/8/8/8/8/8/8/1KR3B1 w C - 0 1", "b1c1", NotGenerated, 0, 0, 0},
-        {"rook destination occupied", "1k6/8/8/8/8/8/8/RK1N4 w A - 0 1", "b1a1", NotGenerated, 0, 0, 0},
+        {"rook path blocked on b1", "5k2/8/8/8/8/8/8/RN3K2 w A - 0 1", "f1a1", NotGenerated, 0, 0,
+         0},
+        {"king destination occupied", "6k1/8/8/8/8/8/8/1KR3B1 w C - 0 1", "b1c1", NotGenerated, 0,
+         0, 0},
+        {"rook destination occupied", "1k6/8/8/8/8/8/8/RK1N4 w A - 0 1", "b1a1", NotGenerated, 0, 0,
+         0},
         {"right already lost", "4k3/8/8/8/8/8/8/4KR2 w - - 0 1", "e1f1", NotGenerated, 0, 0, 0},
         // The rook on b1 shields c1 from the queen on a1 until it moves to d1.
-        {"rook was blocking the attack", "4k3/8/8/8/8/8/8/qR2K3 w B - 0 1", "e1b1", Refused, 0, 0, 0},
+        {"rook was blocking the attack", "4k3/8/8/8/8/8/8/qR2K3 w B - 0 1", "e1b1", Refused, 0, 0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -689,12 +707,12 @@ TEST(Chess960, RightsFollowTheirRooks) {
         const char* move;
         int rightsAfter;
     } cases[] = {
-        {"4k3/8/8/8/8/n7/8/1R3KR1 b GB - 0 1", "a3b1", WhiteShort},   // knight takes b1
-        {"1r3kr1/8/N7/8/8/8/8/4K3 w gb - 0 1", "a6b8", BlackShort},   // knight takes b8
+        {"4k3/8/8/8/8/n7/8/1R3KR1 b GB - 0 1", "a3b1", WhiteShort},  // knight takes b1
+        {"1r3kr1/8/N7/8/8/8/8/4K3 w gb - 0 1", "a6b8", BlackShort},  // knight takes b8
         {"1r3kr1/8/8/8/8/8/8/1R3KR1 w GBgb - 0 1", "b1b8", WhiteShort | BlackShort},
         {"4k3/8/8/8/8/8/8/1R3KR1 w GB - 0 1", "g1g4", WhiteLong},
         {"4k3/8/8/8/8/8/8/1R3KR1 w GB - 0 1", "f1e1", 0},
-        {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "h1h4", WhiteShort},      // not the castling rook
+        {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "h1h4", WhiteShort},  // not the castling rook
         {"4k3/8/8/8/8/8/8/4KR1R w H - 0 1", "f1f4", WhiteShort},
     };
     for (const Case& c : cases) {

@@ -14,7 +14,8 @@ std::vector<std::string> runLines(const std::string& command) {
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe)) {
         std::string line(buffer);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
         lines.push_back(line);
     }
     pclose(pipe);

@@ -7,7 +7,8 @@
 
 namespace {
 
-template <typename T, size_t N> bool allZero(const T (&a)[N]) {
+template <typename T, size_t N>
+bool allZero(const T (&a)[N]) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
     for (size_t i = 0; i < sizeof a; ++i)
         if (p[i]) return false;

@@ -109,7 +109,7 @@ TEST(NodeRate, OnlyAfterOneSecond) {
 TEST(SkillDepth, Levels) {
     // Below 0 every level plays as 0, down to the saturated reading of any long number.
     const int levels[][2] = {{20, 128}, {19, 121}, {10, 64}, {1, 6},
-                             {0, 0},    {3, 19},   {-3, 0}, {INT32_MIN, 0}};
+                             {0, 0},    {3, 19},   {-3, 0},  {INT32_MIN, 0}};
     for (const auto& l : levels)
         EXPECT_EQ(maxDepthForSkill(l[0]), l[1]) << l[0];
 }
@@ -147,7 +147,8 @@ protected:
     }
 
     // Waits (without a time limit of its own) until the predicate holds.
-    template <typename F> static void waitFor(F predicate) {
+    template <typename F>
+    static void waitFor(F predicate) {
         while (!predicate())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -240,9 +241,9 @@ TEST(TablebaseRootScore, WinsLossesAndTheFiftyMoveRule) {
     const struct {
         int dtz, fifty, score;
     } cases[] = {
-        {1, 0, 22638},   {37, 0, 22638}, {-12, 0, -22638}, {0, 0, 0},     {0, 99, 0},
-        {60, 40, 22638}, {60, 41, 0},    {-60, 40, -22638}, {-60, 41, 0},
-        {101, 0, 0},     {-101, 0, 0},  // a cursed win and a blessed loss are draws
+        {1, 0, 22638}, {37, 0, 22638},  {-12, 0, -22638}, {0, 0, 0},
+        {0, 99, 0},    {60, 40, 22638}, {60, 41, 0},      {-60, 40, -22638},
+        {-60, 41, 0},  {101, 0, 0},     {-101, 0, 0},  // a cursed win and a blessed loss are draws
     };
     for (const auto& c : cases)
         EXPECT_EQ(tablebaseRootScore(c.dtz, c.fifty), c.score) << c.dtz << " " << c.fifty;
@@ -311,7 +312,8 @@ TEST_F(Think, StopWaitsForTheFirstIterationOnlySoLong) {
     computeTimeBudget(l);
     s->nodes.store(0);
     std::thread stopper([&s] {
-        while (s->nodes.load() < 1000) std::this_thread::yield();
+        while (s->nodes.load() < 1000)
+            std::this_thread::yield();
         s->searchStart.store(getTickCount() - FirstIterationHoldMs);
         s->raiseFlags(StopRequested);
     });

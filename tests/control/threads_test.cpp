@@ -15,7 +15,8 @@ namespace {
 
 const char* const Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 8";
 
-template <typename F> void waitFor(F predicate) {
+template <typename F>
+void waitFor(F predicate) {
     while (!predicate())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -79,7 +80,8 @@ TEST(Workers, Chess960RulesCopied) {
         MoveList list;
         generateAll(pos, list);
         ASSERT_EQ(list.count, mainMoves.count);
-        for (uint64_t i = 0; i < list.count; i++) EXPECT_EQ(list[i], mainMoves[i]) << i;
+        for (uint64_t i = 0; i < list.count; i++)
+            EXPECT_EQ(list[i], mainMoves[i]) << i;
         ASSERT_TRUE(pos.makeMove(list[list.count - 1]));
         EXPECT_EQ(pos.king[White], 62);
         EXPECT_EQ(pos.board[61], WhiteRook);
@@ -114,7 +116,8 @@ TEST(Workers, SearchWithWorkers) {
     uint64_t printed = std::stoull(last.substr(at + 7));
     EXPECT_GE(printed, s->nodes.load());
     uint64_t all = s->nodes.load();
-    for (uint32_t k = 0; k < 3; ++k) all += s->threads.worker(k).nodes.load();
+    for (uint32_t k = 0; k < 3; ++k)
+        all += s->threads.worker(k).nodes.load();
     EXPECT_LE(printed, all);
 
     // A second search reuses the sleeping workers.
@@ -173,13 +176,17 @@ TEST(ThreadPool, StopAndPonderhitEndOpenSearches) {
         ASSERT_TRUE(s->threads.resize(2));
         OutputCapture out;
         SearchLimits l;
-        if (ponder) l.depthLimit = 4;  // what the ponderhit switches to
-        else l.infinite = true;
+        if (ponder)
+            l.depthLimit = 4;  // what the ponderhit switches to
+        else
+            l.infinite = true;
         computeTimeBudget(l);
         s->threads.start(l, ponder);
         waitFor([&] { return s->nodes.load() > 20000 || s->waitingForStop.load(); });
-        if (ponder) s->threads.ponderHit();
-        else s->threads.stop();
+        if (ponder)
+            s->threads.ponderHit();
+        else
+            s->threads.stop();
         s->threads.waitUntilIdle();
         EXPECT_EQ(s->searchRequest.load(), 0) << ponder;
         expectIdleWorkers(*s);

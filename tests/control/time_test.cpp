@@ -88,9 +88,8 @@ TEST(TimeBudget, HugeClocksSaturateInsteadOfOverflowing) {
     EXPECT_EQ(l.softLimit, (UINT32_MAX - 100) / 2);
     // The go lines a broken GUI may send: a clock too long for 32 bits is read as 2^31 - 1.
     for (const char* clock : {"-1", "4294967295"}) {
-        ASSERT_TRUE(parseGoLimits({"go", "wtime", clock, "btime", "0", "winc", "2000000000",
-                                   "movestogo", "2"},
-                                  true, l));
+        ASSERT_TRUE(parseGoLimits(
+            {"go", "wtime", clock, "btime", "0", "winc", "2000000000", "movestogo", "2"}, true, l));
         EXPECT_EQ(l.hardLimit, clock[0] == '-' ? UINT32_MAX - 100 : uint32_t(INT32_MAX - 100))
             << clock;
     }
@@ -168,7 +167,8 @@ TEST(CheckStop, PonderSearchObeysItsLimitsOnlyAfterPonderhit) {
         // Inside the search the clock and the node count stop it (a depth limit does not);
         // between iterations the clock and the depth do (a node limit does not).
         bool stopped = false;
-        for (int i = 0; i < 1024 && !stopped; ++i) stopped = s->checkStop();
+        for (int i = 0; i < 1024 && !stopped; ++i)
+            stopped = s->checkStop();
         EXPECT_EQ(stopped, c.depthLimit == 0) << c.name;
         s->flags.store(LimitedSearch);
         EXPECT_EQ(iterationLimitReached(*s), c.nodeLimit == 0) << c.name;

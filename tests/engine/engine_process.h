@@ -173,11 +173,6 @@ struct EngineProcess {
     }
 };
 
-inline std::string enginePath() {
-    return DRELVA_ENGINE_PATH;
-}
+inline std::string enginePath() { return DRELVA_ENGINE_PATH; }
 // The POPCNT build lies beside the generic one.
-inline std::string popcntEnginePath() {
-    return std::string(DRELVA_ENGINE_PATH) + "-popcnt";
-}
-
+inline std::string popcntEnginePath() { return std::string(DRELVA_ENGINE_PATH) + "-popcnt"; }

@@ -201,4 +201,4 @@ TEST(Robustness, AsManyThreadsAsCanBeHadLeaveTheEngineWorking) {
 #endif
 }
 
-} // namespace
+}  // namespace

@@ -120,7 +120,8 @@ TEST_F(Session, IsreadyDuringASearchAnswersAtOnceAndTheSearchGoesOn) {
         Lines lines = engine.readUntil("readyok", 2000);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "readyok");
-        for (const std::string& line : lines) EXPECT_FALSE(startsWith(line, "bestmove")) << line;
+        for (const std::string& line : lines)
+            EXPECT_FALSE(startsWith(line, "bestmove")) << line;
         // Still searching: more iterations come before the answer.
         std::string line;
         ASSERT_TRUE(engine.readLine(line));

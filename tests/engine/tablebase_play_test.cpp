@@ -24,8 +24,10 @@ int wdlOf(const Position& pos) {
 
 bool isCheckmate(Position& pos) {
     MoveList list;
-    if (pos.inCheck()) generateEvasions(pos, list);
-    else generateAll(pos, list);
+    if (pos.inCheck())
+        generateEvasions(pos, list);
+    else
+        generateAll(pos, list);
     for (uint64_t i = 0; i < list.count; i++) {
         if (!pos.makeMove(list[i])) continue;
         pos.unmakeMove();
@@ -46,10 +48,8 @@ struct WonEndgame {
 };
 
 const WonEndgame WonEndgames[] = {
-    {"KQvK", "8/8/8/4k3/8/8/8/1Q2K3 w - - 0 1"},
-    {"KRvK", "8/8/3k4/8/8/8/8/R3K3 w - - 0 1"},
-    {"KPvK", "8/8/8/8/8/2k5/4P3/4K3 w - - 0 1"},
-    {"KBNvK", "8/8/8/3k4/8/8/8/2B1KN2 w - - 0 1"},
+    {"KQvK", "8/8/8/4k3/8/8/8/1Q2K3 w - - 0 1"},      {"KRvK", "8/8/3k4/8/8/8/8/R3K3 w - - 0 1"},
+    {"KPvK", "8/8/8/8/8/2k5/4P3/4K3 w - - 0 1"},      {"KBNvK", "8/8/8/3k4/8/8/8/2B1KN2 w - - 0 1"},
     {"KRPvKR", "1K6/1P1k4/8/8/8/8/r7/2R5 w - - 0 1"},
 };
 

@@ -27,7 +27,8 @@ void expectPair(ScorePair expected, ScorePair actual, const std::string& what) {
 
 // Weights that give every mobility count its own value n, so a step's sum is the count.
 void countMobility(TrialWeights& trial, const char* quantity, int length) {
-    for (int n = 0; n < length; ++n) trial.set(quantity, n, n, 0);
+    for (int n = 0; n < length; ++n)
+        trial.set(quantity, n, n, 0);
 }
 
 }  // namespace
@@ -39,10 +40,9 @@ TEST(Evaluate, StartPositionForEitherSide) {
 }
 
 TEST(Evaluate, AfterOneEFourStepByStep) {
-    const Evaluated e =
-        evaluateFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    const Evaluated e = evaluateFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
     const ScorePair expected[EvalStepCount] = {
-        {15, -19}, {0, 0}, {0, 0}, {0, 0},    {7, 2}, {40, 38},
+        {15, -19}, {0, 0},   {0, 0},    {0, 0}, {7, 2}, {40, 38},
         {0, 0},    {30, 76}, {-26, 21}, {0, 0}, {0, 0}, {-31, -17},
     };
     for (int step = 0; step < EvalStepCount; ++step)
@@ -71,7 +71,8 @@ TEST(Evaluate, PhaseBeyondTheStartMaterial) {
     // piece: as a game position it is impossible (Black stands in check with White to move).
     auto pos = std::make_unique<Position>();
     pos->clear();
-    for (int s = 0; s < 7; ++s) pos->addPiece(s, WhiteQueen);
+    for (int s = 0; s < 7; ++s)
+        pos->addPiece(s, WhiteQueen);
     pos->addPiece(sq("h8"), BlackKing);
     pos->addPiece(sq("a1"), WhiteKing);
     pos->king[White] = Square(sq("a1"));
@@ -104,7 +105,8 @@ TEST(Evaluate, TraceAgreesWithThePlainEvaluation) {
         const int traced = evaluate(maps, *pos, trace);
         EXPECT_EQ(evaluate(maps, *pos), traced) << fen;
         ScorePair sum = {0, 0};
-        for (const ScorePair& step : trace.step) sum += step;
+        for (const ScorePair& step : trace.step)
+            sum += step;
         expectPair(trace.total, sum, fen);
         int blended = (sum.mid * trace.phase + sum.end * (64 - trace.phase)) / 64;
         EXPECT_EQ(pos->side == White ? blended : -blended, traced) << fen;
@@ -121,12 +123,12 @@ TEST(Evaluate, KnightOutpostNeedsAKnightBehindForWhiteAndARookForBlack) {
         const char* fen;
         ScorePair expected;
     } cases[] = {
-        {"4k3/8/8/3N4/4P3/3N4/8/4K3 w - - 0 1", backed},        // knight behind
-        {"4k3/8/8/3N4/4P3/3R4/8/4K3 w - - 0 1", strong},        // rook behind
-        {"4k3/8/8/3N4/4P3/8/3P4/3NK3 w - - 0 1", strong},       // own pawn on the file
-        {"4k3/2p5/8/3N4/4P3/3N4/8/4K3 w - - 0 1", {0, 0}},      // c7 can still attack d5
-        {"4k3/8/3r4/4p3/3n4/8/8/4K3 w - - 0 1", minusBacked},   // Black: rook behind
-        {"4k3/8/3n4/4p3/3n4/8/8/4K3 w - - 0 1", minusStrong},   // Black: knight behind
+        {"4k3/8/8/3N4/4P3/3N4/8/4K3 w - - 0 1", backed},       // knight behind
+        {"4k3/8/8/3N4/4P3/3R4/8/4K3 w - - 0 1", strong},       // rook behind
+        {"4k3/8/8/3N4/4P3/8/3P4/3NK3 w - - 0 1", strong},      // own pawn on the file
+        {"4k3/2p5/8/3N4/4P3/3N4/8/4K3 w - - 0 1", {0, 0}},     // c7 can still attack d5
+        {"4k3/8/3r4/4p3/3n4/8/8/4K3 w - - 0 1", minusBacked},  // Black: rook behind
+        {"4k3/8/3n4/4p3/3n4/8/8/4K3 w - - 0 1", minusStrong},  // Black: knight behind
     };
     for (const auto& c : cases)
         expectPair(c.expected, evaluateFen(c.fen).trace.step[StepOutposts], c.fen);
@@ -141,9 +143,9 @@ TEST(Evaluate, RookOnAFileWithoutOwnPawns) {
         ScorePair expected;
     } cases[] = {
         {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", {5, 7}},
-        {"4k3/8/p7/8/8/8/8/R3K3 w - - 0 1", {5, 7}},  // only an enemy pawn on the file
-        {"4k3/P7/8/8/8/8/8/R3K3 w - - 0 1", {0, 0}},  // own pawn ahead
-        {"4k3/P7/8/8/8/8/8/4K2R w - - 0 1", {5, 7}},   // the h-file is open
+        {"4k3/8/p7/8/8/8/8/R3K3 w - - 0 1", {5, 7}},    // only an enemy pawn on the file
+        {"4k3/P7/8/8/8/8/8/R3K3 w - - 0 1", {0, 0}},    // own pawn ahead
+        {"4k3/P7/8/8/8/8/8/4K2R w - - 0 1", {5, 7}},    // the h-file is open
         {"r3k3/8/8/8/8/8/P7/4K3 w - - 0 1", {-5, -7}},  // Black rook, White pawn on a2
         {"r3k3/p7/8/8/8/8/8/4K3 w - - 0 1", {0, 0}},
     };
@@ -160,9 +162,9 @@ TEST(Evaluate, AttacksOnTheCentre) {
         EvalStep step;
         int expected;
     } cases[] = {
-        {"3Q4/7k/8/8/8/8/8/4K3 w - - 0 1", StepQueens, 3},   // d6, d5, d4, all empty
-        {"4k3/8/8/8/8/8/8/3qK3 w - - 0 1", StepQueens, -3},  // d3, d4, d5 for Black
-        {"4k3/8/8/8/8/5N2/8/4K3 w - - 0 1", StepKnights, 0}, // e5, d4 empty: nothing
+        {"3Q4/7k/8/8/8/8/8/4K3 w - - 0 1", StepQueens, 3},      // d6, d5, d4, all empty
+        {"4k3/8/8/8/8/8/8/3qK3 w - - 0 1", StepQueens, -3},     // d3, d4, d5 for Black
+        {"4k3/8/8/8/8/5N2/8/4K3 w - - 0 1", StepKnights, 0},    // e5, d4 empty: nothing
         {"4k3/8/8/8/3r4/5N2/8/4K3 w - - 0 1", StepKnights, 1},  // hits a rook on d4
         {"4k3/8/8/4r3/3P4/8/8/4K3 w - - 0 1", StepPawnThreats, 1},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", StepQueens, 0},
@@ -181,13 +183,13 @@ TEST(Evaluate, KingZoneAttackersCountPiecesNotSquares) {
         const char* fen;
         int expected;
     } cases[] = {
-        {"4k3/8/4N3/8/8/8/8/K7 w - - 0 1", 1},             // e6 hits d8 and f8: once
+        {"4k3/8/4N3/8/8/8/8/K7 w - - 0 1", 1},  // e6 hits d8 and f8: once
         {"4k3/8/4N1N1/8/8/8/8/K7 w - - 0 1", 10},
         {"4k3/8/4N1N1/1B6/8/8/8/K7 b - - 0 1", 100},
-        {"4k3/8/4N1N1/1B6/8/8/8/K2R4 b - - 0 1", 100},     // four
-        {"4k3/8/4N1N1/1B6/8/8/8/K2R1Q2 b - - 0 1", 100},   // five
-        {"4k3/8/8/8/8/8/4n3/K7 w - - 0 1", 0},             // e2 misses a1's zone
-        {"4k3/8/8/8/8/2n5/8/K7 w - - 0 1", -1},            // c3 hits b1 and b2
+        {"4k3/8/4N1N1/1B6/8/8/8/K2R4 b - - 0 1", 100},    // four
+        {"4k3/8/4N1N1/1B6/8/8/8/K2R1Q2 b - - 0 1", 100},  // five
+        {"4k3/8/8/8/8/8/4n3/K7 w - - 0 1", 0},            // e2 misses a1's zone
+        {"4k3/8/8/8/8/2n5/8/K7 w - - 0 1", -1},           // c3 hits b1 and b2
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, evaluateFen(c.fen).trace.step[StepKingAttack].mid) << c.fen;
@@ -217,9 +219,9 @@ TEST(Evaluate, HeavyPiecesOnTheSeventh) {
         EvalStep step;
         int expected;
     } cases[] = {
-        {"4k3/R7/8/8/8/8/8/4K3 w - - 0 1", StepRooks, 1},    // king on its back rank
-        {"8/R3k3/8/8/8/8/8/4K3 b - - 0 1", StepRooks, 0},    // king stepped off it
-        {"8/R3k2p/8/8/8/8/8/4K3 b - - 0 1", StepRooks, 1},   // a pawn to attack
+        {"4k3/R7/8/8/8/8/8/4K3 w - - 0 1", StepRooks, 1},   // king on its back rank
+        {"8/R3k3/8/8/8/8/8/4K3 b - - 0 1", StepRooks, 0},   // king stepped off it
+        {"8/R3k2p/8/8/8/8/8/4K3 b - - 0 1", StepRooks, 1},  // a pawn to attack
         {"4k3/8/R7/8/8/8/8/4K3 w - - 0 1", StepRooks, 0},
         {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", StepRooks, -1},
         {"4k3/Q7/8/8/8/8/8/4K3 w - - 0 1", StepQueens, 10},
@@ -250,12 +252,12 @@ TEST(Evaluate, KingShelterGrades) {
         const char* fen;
         ScorePair expected;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", {0, 0}},                 // 9 and 9: equal
-        {"4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", {0 - 9, 0}},           // g1 fully sheltered
-        {"4k3/8/8/8/8/5P2/6PP/6K1 w - - 0 1", {1 - 9, 0}},          // f3 grades 1
-        {"4k3/8/8/8/8/8/PP6/K7 w - - 0 1", {3 - 9, 0}},             // off the board: 3
-        {"6k1/8/8/8/8/5p2/8/6K1 w - - 0 1", {9 - 9, 3 - 0}},        // f3 storms g1
-        {"6k1/5ppp/8/8/8/8/8/6K1 w - - 0 1", {9 - 0, 0}},           // Black sheltered
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", {0, 0}},            // 9 and 9: equal
+        {"4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", {0 - 9, 0}},     // g1 fully sheltered
+        {"4k3/8/8/8/8/5P2/6PP/6K1 w - - 0 1", {1 - 9, 0}},    // f3 grades 1
+        {"4k3/8/8/8/8/8/PP6/K7 w - - 0 1", {3 - 9, 0}},       // off the board: 3
+        {"6k1/8/8/8/8/5p2/8/6K1 w - - 0 1", {9 - 9, 3 - 0}},  // f3 storms g1
+        {"6k1/5ppp/8/8/8/8/8/6K1 w - - 0 1", {9 - 0, 0}},     // Black sheltered
     };
     for (const auto& c : cases)
         expectPair(c.expected, evaluateFen(c.fen).trace.step[StepKingShelter], c.fen);
@@ -268,8 +270,8 @@ TEST(Evaluate, PieceCombinations) {
         ScorePair expected;
     } cases[] = {
         {"4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1", KnightsPair},
-        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", BishopsPair},            // colours play no part
-        {"4k3/8/8/8/8/8/8/B3K1B1 w - - 0 1", BishopsPair},            // both on dark squares
+        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", BishopsPair},  // colours play no part
+        {"4k3/8/8/8/8/8/8/B3K1B1 w - - 0 1", BishopsPair},  // both on dark squares
         {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", RooksPair},
         {"4k3/8/8/8/8/8/8/1N1QK3 w - - 0 1", KnightAndQueen},
         {"4k3/8/8/8/8/8/8/2B1K2R w - - 0 1", BishopAndRook},

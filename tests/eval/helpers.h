@@ -89,12 +89,14 @@ inline std::string mirrorFen(const std::string& fen) {
         start = end + 1;
     }
     std::string out;
-    for (size_t i = rows.size(); i-- > 0;) out += swapCase(rows[i]) + (i ? "/" : "");
+    for (size_t i = rows.size(); i-- > 0;)
+        out += swapCase(rows[i]) + (i ? "/" : "");
     out += fields.size() > 1 && fields[1] == "b" ? " w" : " b";
     out += " " + (fields.size() > 2 ? swapCase(fields[2]) : std::string("-"));
     std::string ep = fields.size() > 3 ? fields[3] : "-";
     if (ep != "-" && ep.size() == 2) ep[1] = char('1' + ('8' - ep[1]));
     out += " " + ep;
-    for (size_t i = 4; i < fields.size(); ++i) out += " " + fields[i];
+    for (size_t i = 4; i < fields.size(); ++i)
+        out += " " + fields[i];
     return out;
 }

@@ -30,10 +30,12 @@ bool outpostAsymmetry(const Position& pos) {
         // No enemy pawn ahead on an adjacent file, which could one day attack the square.
         bool attackable = false;
         for (int r = row - back; r >= 0 && r < 8; r -= back)
-            attackable |= occupied(pos, r, file - 1, enemyPawn) || occupied(pos, r, file + 1, enemyPawn);
+            attackable |=
+                occupied(pos, r, file - 1, enemyPawn) || occupied(pos, r, file + 1, enemyPawn);
         if (attackable) continue;
         bool ownPawnOnFile = false, knightBehind = false, rookBehind = false;
-        for (int r = 0; r < 8; ++r) ownPawnOnFile |= occupied(pos, r, file, ownPawn);
+        for (int r = 0; r < 8; ++r)
+            ownPawnOnFile |= occupied(pos, r, file, ownPawn);
         for (int r = row + back; r >= 0 && r < 8; r += back) {
             knightBehind |= occupied(pos, r, file, makePiece(Knight, c));
             rookBehind |= occupied(pos, r, file, makePiece(Rook, c));
@@ -135,7 +137,8 @@ TEST(Mirror, PerftSuitePositionsAndTheirContinuations) {
     auto m = std::make_unique<MirrorCheck>();
     const std::vector<std::string> fens = readFens(path);
     ASSERT_EQ(47u, fens.size());
-    for (const std::string& fen : fens) m->walk(fen, 4);
+    for (const std::string& fen : fens)
+        m->walk(fen, 4);
     EXPECT_GT(m->compared, 2000);
     EXPECT_LT(m->excluded, m->compared / 10);
 }
@@ -145,7 +148,8 @@ TEST(Mirror, OpeningPositionsAndTheirContinuations) {
     auto m = std::make_unique<MirrorCheck>();
     const std::vector<std::string> fens = readFens(path);
     ASSERT_EQ(1000u, fens.size());
-    for (const std::string& fen : fens) m->walk(fen, 2);
+    for (const std::string& fen : fens)
+        m->walk(fen, 2);
     EXPECT_GT(m->compared, 10000);
     EXPECT_LT(m->excluded, m->compared / 10);
 }

@@ -67,12 +67,18 @@ TEST(ParamTable, Labels) {
         int index;
         const char* label;
     } cases[] = {
-        {0, "Mid_Pawn[1]"},         {63, "Mid_Pawn[64]"},      {64, "End_Pawn[1]"},
-        {1921, "End_PawnOnBiColor[1]"}, {2519, "End_QueenKingDist[2]"},
-        {2609, "End_Tempo[1]"},     {2610, "unknown"},         {-1, "unknown"},
+        {0, "Mid_Pawn[1]"},
+        {63, "Mid_Pawn[64]"},
+        {64, "End_Pawn[1]"},
+        {1921, "End_PawnOnBiColor[1]"},
+        {2519, "End_QueenKingDist[2]"},
+        {2609, "End_Tempo[1]"},
+        {2610, "unknown"},
+        {-1, "unknown"},
         {100000, "unknown"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.label, paramLabel(c.index)) << c.index;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.label, paramLabel(c.index)) << c.index;
 }
 
 TEST(DefaultWeights, SpotValues) {
@@ -80,7 +86,8 @@ TEST(DefaultWeights, SpotValues) {
     EXPECT_EQ(31, Weights[2608]);
     EXPECT_EQ(17, Weights[2609]);
     EXPECT_EQ(129, Weights[2519]);
-    for (int i = 0; i < WEIGHT_COUNT; ++i) ASSERT_EQ(DefaultWeights[i], Weights[i]) << i;
+    for (int i = 0; i < WEIGHT_COUNT; ++i)
+        ASSERT_EQ(DefaultWeights[i], Weights[i]) << i;
 }
 
 TEST(DefaultWeights, ShortParametersInFull) {
@@ -140,15 +147,14 @@ TEST(DefaultWeights, GivenRowsOfTheSquareTables) {
 }
 
 TEST(DefaultWeights, RowsWhereATermCannotAriseAreZero) {
-    const char* pawnTables[] = {"Pawn",          "PawnPassed",  "PawnPassedBlocked",
-                                "PawnPassedFree", "PawnConnectedFree", "PawnDoubled",
-                                "PawnIsolated",  "PawnDoubledIsolated", "PawnBlocked",
-                                "PawnFence"};
+    const char* pawnTables[] = {
+        "Pawn",        "PawnPassed",   "PawnPassedBlocked",   "PawnPassedFree", "PawnConnectedFree",
+        "PawnDoubled", "PawnIsolated", "PawnDoubledIsolated", "PawnBlocked",    "PawnFence"};
     const struct {
         const char* quantity;
         std::vector<int> rows;
     } rules[] = {
-        {"PawnDoubled", {6, 7}},  {"PawnDoubledIsolated", {6, 7}}, {"KnightStrong", {6, 7}},
+        {"PawnDoubled", {6, 7}},   {"PawnDoubledIsolated", {6, 7}}, {"KnightStrong", {6, 7}},
         {"KnightForpost", {6, 7}}, {"BishopStrong", {6, 7}},        {"PawnFence", {1, 4}},
     };
     auto expectZeroRow = [](const std::string& quantity, int row) {
@@ -158,7 +164,9 @@ TEST(DefaultWeights, RowsWhereATermCannotAriseAreZero) {
                     << half << quantity << " row " << row;
     };
     for (const char* q : pawnTables)
-        for (int row : {0, 7}) expectZeroRow(q, row);
+        for (int row : {0, 7})
+            expectZeroRow(q, row);
     for (const auto& rule : rules)
-        for (int row : rule.rows) expectZeroRow(rule.quantity, row);
+        for (int row : rule.rows)
+            expectZeroRow(rule.quantity, row);
 }

@@ -6,13 +6,13 @@
 
 namespace {
 
-
 // Squares by name, a8 = 0 ... h1 = 63.
 int sq(const char* name) { return (8 - (name[1] - '0')) * 8 + (name[0] - 'a'); }
 
 Bitboard squares(std::initializer_list<const char*> names) {
     Bitboard b = 0;
-    for (const char* n : names) b |= squareBB(sq(n));
+    for (const char* n : names)
+        b |= squareBB(sq(n));
     return b;
 }
 
@@ -39,11 +39,12 @@ TEST(DistanceClass, IntegerPartOfTheEuclideanDistance) {
         const char* b;
         int expected;
     } cases[] = {
-        {"e4", "e4", 0}, {"a1", "b2", 1}, {"a1", "c2", 2}, {"a1", "c3", 2}, {"c5", "e8", 3},
-        {"c5", "e1", 4}, {"c3", "e8", 5}, {"b8", "e1", 7}, {"e1", "e8", 7}, {"a8", "h1", 9},
-        {"h1", "a8", 9}, {"a1", "h1", 7},
+        {"e4", "e4", 0}, {"a1", "b2", 1}, {"a1", "c2", 2}, {"a1", "c3", 2},
+        {"c5", "e8", 3}, {"c5", "e1", 4}, {"c3", "e8", 5}, {"b8", "e1", 7},
+        {"e1", "e8", 7}, {"a8", "h1", 9}, {"h1", "a8", 9}, {"a1", "h1", 7},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.expected, distanceClass(sq(c.a), sq(c.b))) << c.a << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, distanceClass(sq(c.a), sq(c.b))) << c.a << c.b;
     for (int a = 0; a < 64; ++a)
         for (int b = 0; b < 64; ++b) {
             const int df = a % 8 - b % 8, dr = a / 8 - b / 8;
@@ -105,12 +106,12 @@ TEST(PawnEntry, PassedPawns) {
         Color colour;
         bool passed;
     } cases[] = {
-        {"4k3/8/8/3Pp3/8/8/8/4K3 w - - 0 1", "d5", White, true},   // enemy beside it
-        {"4k3/8/4p3/3P4/8/8/8/4K3 w - - 0 1", "d5", White, false}, // enemy ahead, adjacent
-        {"4k3/8/3p4/3P4/8/8/8/4K3 w - - 0 1", "d5", White, false}, // enemy in front
-        {"4k3/3p4/8/3P4/8/8/8/4K3 w - - 0 1", "d5", White, false}, // enemy far ahead
-        {"4k3/8/8/3P4/2p5/8/8/4K3 w - - 0 1", "d5", White, true},  // enemy behind, adjacent
-        {"4k3/8/8/3P4/3p4/8/8/4K3 w - - 0 1", "d5", White, true},  // enemy behind, same file
+        {"4k3/8/8/3Pp3/8/8/8/4K3 w - - 0 1", "d5", White, true},    // enemy beside it
+        {"4k3/8/4p3/3P4/8/8/8/4K3 w - - 0 1", "d5", White, false},  // enemy ahead, adjacent
+        {"4k3/8/3p4/3P4/8/8/8/4K3 w - - 0 1", "d5", White, false},  // enemy in front
+        {"4k3/3p4/8/3P4/8/8/8/4K3 w - - 0 1", "d5", White, false},  // enemy far ahead
+        {"4k3/8/8/3P4/2p5/8/8/4K3 w - - 0 1", "d5", White, true},   // enemy behind, adjacent
+        {"4k3/8/8/3P4/3p4/8/8/4K3 w - - 0 1", "d5", White, true},   // enemy behind, same file
         {"4k3/8/8/3Pp3/8/8/8/4K3 w - - 0 1", "e5", Black, true},
         {"4k3/8/8/4p3/3P4/8/8/4K3 w - - 0 1", "e5", Black, false},
         {"4k3/p7/8/8/8/8/1P6/4K3 w - - 0 1", "a7", Black, false},
@@ -166,12 +167,12 @@ TEST(PawnScore, ConnectedFreePassers) {
         const char* fen;
         int expected;
     } cases[] = {
-        {"4k3/8/5P2/6P1/8/8/8/4K3 w - - 0 1", 11},     // both neighbours, both free
-        {"4k1n1/8/5P2/6P1/8/8/8/4K3 w - - 0 1", 1},    // a knight far ahead of g5
-        {"4k3/8/5P2/8/6P1/8/8/4K3 w - - 0 1", 0},      // two rows apart: no neighbours
-        {"1n2k3/1P6/P7/8/8/8/8/4K3 w - - 0 1", 0},     // b7 blocked, a6's road is free
-        {"4k3/8/5P2/6P1/8/8/8/4K3 b - - 0 1", 11},     // side to move plays no part
-        {"4k3/8/8/8/6p1/5p2/8/4K3 w - - 0 1", -11},    // Black's mirror image
+        {"4k3/8/5P2/6P1/8/8/8/4K3 w - - 0 1", 11},   // both neighbours, both free
+        {"4k1n1/8/5P2/6P1/8/8/8/4K3 w - - 0 1", 1},  // a knight far ahead of g5
+        {"4k3/8/5P2/8/6P1/8/8/4K3 w - - 0 1", 0},    // two rows apart: no neighbours
+        {"1n2k3/1P6/P7/8/8/8/8/4K3 w - - 0 1", 0},   // b7 blocked, a6's road is free
+        {"4k3/8/5P2/6P1/8/8/8/4K3 b - - 0 1", 11},   // side to move plays no part
+        {"4k3/8/8/8/6p1/5p2/8/4K3 w - - 0 1", -11},  // Black's mirror image
     };
     for (const auto& c : cases) {
         auto pos = positionFromFen(c.fen);
@@ -197,9 +198,9 @@ TEST(PawnScore, BlockedAndFencedPawns) {
         // e4 rams e5: each pawn scores its own e-pawn entry from its own side (e4 for
         // White, e5 mirrored to e4 for Black), so the two cancel exactly.
         {"4k3/8/8/4p3/4P3/8/8/4K3 w - - 0 1", {0, 0}},
-        {"4k3/8/8/8/4N3/4P3/8/4K3 w - - 0 1", {0, 1}},             // own knight in front
-        {"4k3/8/8/8/3p4/4P3/8/4K3 w - - 0 1", {0, 0}},             // diagonal, not in front
-        {"4k3/8/8/8/4p3/4N3/8/4K3 w - - 0 1", {0, -100}},          // Black e4 blocked
+        {"4k3/8/8/8/4N3/4P3/8/4K3 w - - 0 1", {0, 1}},     // own knight in front
+        {"4k3/8/8/8/3p4/4P3/8/4K3 w - - 0 1", {0, 0}},     // diagonal, not in front
+        {"4k3/8/8/8/4p3/4N3/8/4K3 w - - 0 1", {0, -100}},  // Black e4 blocked
     };
     for (const auto& c : cases) {
         auto pos = positionFromFen(c.fen);
@@ -215,11 +216,11 @@ TEST(PawnScore, PawnsOnTheLoneBishopsColour) {
         const char* fen;
         ScorePair expected;
     } cases[] = {
-        {"4k3/8/8/3PP3/8/8/8/4KB2 w - - 0 1", {1, 10}},    // light f1: d5 light, e5 dark
-        {"4k3/8/8/3PP3/8/8/8/2B1K3 w - - 0 1", {1, 10}},   // dark c1: e5
-        {"4k3/8/8/2PPP3/8/8/8/2B1KB2 w - - 0 1", {0, 0}},  // two bishops: no term
-        {"4k3/8/8/2PPP3/8/8/8/2B1K3 w - - 0 1", {2, 20}},  // dark c1: c5 and e5
-        {"2b1k3/8/8/8/3pp3/8/8/4K3 w - - 0 1", {-1, -10}}, // light c8: e4 light
+        {"4k3/8/8/3PP3/8/8/8/4KB2 w - - 0 1", {1, 10}},     // light f1: d5 light, e5 dark
+        {"4k3/8/8/3PP3/8/8/8/2B1K3 w - - 0 1", {1, 10}},    // dark c1: e5
+        {"4k3/8/8/2PPP3/8/8/8/2B1KB2 w - - 0 1", {0, 0}},   // two bishops: no term
+        {"4k3/8/8/2PPP3/8/8/8/2B1K3 w - - 0 1", {2, 20}},   // dark c1: c5 and e5
+        {"2b1k3/8/8/8/3pp3/8/8/4K3 w - - 0 1", {-1, -10}},  // light c8: e4 light
     };
     for (const auto& c : cases) {
         auto pos = positionFromFen(c.fen);

@@ -26,10 +26,9 @@ std::vector<unsigned char> snapshotTables() {
     append(RookMobility, sizeof RookMobility);
     append(QueenMobility, sizeof QueenMobility);
     append(AttackKingZone, sizeof AttackKingZone);
-    for (const ScorePair* t :
-         {&PawnOnBiColor, &KnightAndQueen, &BishopAndRook, &RookOpen, &Rook7th, &Queen7th,
-          &AttackStronger, &AttackCenter, &ConnectedRooks, &BishopsPair, &RooksPair,
-          &KnightsPair, &Tempo})
+    for (const ScorePair* t : {&PawnOnBiColor, &KnightAndQueen, &BishopAndRook, &RookOpen, &Rook7th,
+                               &Queen7th, &AttackStronger, &AttackCenter, &ConnectedRooks,
+                               &BishopsPair, &RooksPair, &KnightsPair, &Tempo})
         append(t, sizeof(ScorePair));
     return bytes;
 }
@@ -56,8 +55,10 @@ TEST(DerivedTables, MaterialAddedAndBlackMirrored) {
         Piece piece;
         const char* quantity;
         int32_t material;
-    } pieces[] = {{WhiteKnight, "Knight", 310}, {WhiteBishop, "Bishop", 330},
-                  {WhiteRook, "Rook", 500},     {WhiteQueen, "Queen", 1000},
+    } pieces[] = {{WhiteKnight, "Knight", 310},
+                  {WhiteBishop, "Bishop", 330},
+                  {WhiteRook, "Rook", 500},
+                  {WhiteQueen, "Queen", 1000},
                   {WhiteKing, "King", 20000}};
     for (const auto& p : pieces) {
         const int32_t mid = paramOffset((std::string("Mid_") + p.quantity).c_str());
@@ -88,11 +89,11 @@ TEST(DerivedTables, PawnRowsWithoutPawnsIgnoreTheWeights) {
     const int32_t midPawn = paramOffset("Mid_Pawn"), endPawn = paramOffset("End_Pawn");
     const int32_t midPassed = paramOffset("Mid_PawnPassed");
     const int32_t endFence = paramOffset("End_PawnFence");
-    trial.values[midPawn + 0] = 777;     // a8
-    trial.values[endPawn + 63] = -555;   // h1
-    trial.values[midPassed + 3] = 500;   // d8
-    trial.values[endFence + 60] = 321;   // e1
-    trial.values[midPassed + 11] = 1234; // d7, a row that counts
+    trial.values[midPawn + 0] = 777;      // a8
+    trial.values[endPawn + 63] = -555;    // h1
+    trial.values[midPassed + 3] = 500;    // d8
+    trial.values[endFence + 60] = 321;    // e1
+    trial.values[midPassed + 11] = 1234;  // d7, a row that counts
     trial.apply();
 
     expectPair({100, 100}, PieceSquare[WhitePawn][0], "white pawn a8");
@@ -116,17 +117,22 @@ TEST(DerivedTables, TablesFollowTheirParameters) {
     // Each table reads its own parameter pair: give every weight a distinct value and check
     // a few tables element by element.
     TrialWeights trial;
-    for (int i = 0; i < WEIGHT_COUNT; ++i) trial.values[i] = i + 1;
+    for (int i = 0; i < WEIGHT_COUNT; ++i)
+        trial.values[i] = i + 1;
     trial.apply();
     const struct {
         const char* quantity;
         const ScorePair* table;
         int length;
     } cases[] = {
-        {"KnightStrong", KnightStrong, 64},   {"BishopStrong", BishopStrong, 64},
-        {"QueenMobility", QueenMobility, 28}, {"KingPawnStorm", KingPawnStorm, 10},
-        {"AttackKingZone", AttackKingZone, 4}, {"KnightMobility", KnightMobility, 9},
-        {"Tempo", &Tempo, 1},                 {"PawnOnBiColor", &PawnOnBiColor, 1},
+        {"KnightStrong", KnightStrong, 64},
+        {"BishopStrong", BishopStrong, 64},
+        {"QueenMobility", QueenMobility, 28},
+        {"KingPawnStorm", KingPawnStorm, 10},
+        {"AttackKingZone", AttackKingZone, 4},
+        {"KnightMobility", KnightMobility, 9},
+        {"Tempo", &Tempo, 1},
+        {"PawnOnBiColor", &PawnOnBiColor, 1},
         {"RooksPair", &RooksPair, 1},
     };
     for (const auto& c : cases) {

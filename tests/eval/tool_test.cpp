@@ -19,10 +19,12 @@ ToolRun runEval(const std::string& arguments) {
     if (!pipe) return {-1, {}};
     std::string text;
     char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
     run.status = pclose(pipe);
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        run.lines.push_back(line);
     return run;
 }
 

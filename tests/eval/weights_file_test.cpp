@@ -11,20 +11,24 @@
 
 namespace {
 
-std::vector<int32_t> defaults() { return std::vector<int32_t>(DefaultWeights, DefaultWeights + WEIGHT_COUNT); }
+std::vector<int32_t> defaults() {
+    return std::vector<int32_t>(DefaultWeights, DefaultWeights + WEIGHT_COUNT);
+}
 
 // The lines of a weights file holding `weights`, as the tuner writes it.
 std::vector<std::string> fileLines(const std::vector<int32_t>& weights, const TempDir& dir) {
     writeWeights(weights, dir.file("written.txt"));
     std::ifstream in(dir.file("written.txt"));
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
 void writeLines(const std::string& path, const std::vector<std::string>& lines) {
     std::ofstream out(path, std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
+    for (const std::string& line : lines)
+        out << line << '\n';
 }
 
 int firstFreeIndex() {
@@ -39,7 +43,8 @@ std::string runCommand(const std::string& command, int& status, bool errors = tr
     if (!pipe) return status = -1, std::string();
     std::string text;
     char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
     status = pclose(pipe);
     status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return text;
@@ -49,7 +54,8 @@ std::string runCommand(const std::string& command, int& status, bool errors = tr
 
 TEST(WeightsFile, FixedSetCoversTheGivenValuesAndLeavesTheRestOfTheSquareTablesFree) {
     int fixed = 0;
-    for (int i = 0; i < WEIGHT_COUNT; ++i) fixed += isFixedWeight(i);
+    for (int i = 0; i < WEIGHT_COUNT; ++i)
+        fixed += isFixedWeight(i);
     EXPECT_EQ(978, fixed);
     EXPECT_TRUE(isFixedWeight(paramOffset("Mid_Tempo")));
     EXPECT_TRUE(isFixedWeight(paramOffset("Mid_KnightMobility") + 3));
@@ -94,7 +100,8 @@ TEST(WeightsFile, BadFilesAreRefusedWithTheLineAndLeaveTheOutputUntouched) {
         {"too many values", 86, "End_Tempo 17 4", "line 86: End_Tempo has 2 values; it needs 1"},
         {"not a number", 86, "End_Tempo 1x", "line 86: '1x' is not a 32-bit integer"},
         {"out of range", 86, "End_Tempo 4294967296", "'4294967296' is not a 32-bit integer"},
-        {"repeated name", 86, "Mid_Tempo 31", "line 86: Mid_Tempo appears again (first on line 85)"},
+        {"repeated name", 86, "Mid_Tempo 31",
+         "line 86: Mid_Tempo appears again (first on line 85)"},
         {"missing name", 0, "", "parameter End_Tempo is missing"},
         {"changed fixed value", knightMobilityLine, "Mid_KnightMobility -41 -19 -7 0 4 10 15 16 29",
          "line 45: Mid_KnightMobility value 1 is fixed at -40 but the file has -41"},
@@ -147,8 +154,8 @@ TEST(WeightsFile, ProgramsTakeTheFlagAndRefuseABadFileBeforeStarting) {
     int status = 0;
 
     // drelva-util eval: the start position is worth the tempo alone.
-    std::string out = runCommand(util + " eval --weights " + dir.file("tempo.txt") +
-                                     " --allow-fixed " + startFen, status);
+    std::string out = runCommand(
+        util + " eval --weights " + dir.file("tempo.txt") + " --allow-fixed " + startFen, status);
     EXPECT_EQ(0, status) << out;
     EXPECT_NE(std::string::npos, out.find("\n131\n")) << out;
     out = runCommand(util + " --weights " + dir.file("tempo.txt") + " eval " + startFen, status);
@@ -171,8 +178,8 @@ TEST(WeightsFile, ProgramsTakeTheFlagAndRefuseABadFileBeforeStarting) {
         EXPECT_NE(std::string::npos, out.find("unknown argument '--weigths'")) << out;
         // A good file: the UCI conversation is exactly the usual one.
         const std::string plain = runCommand("echo uci | " + program, status);
-        out = runCommand("echo uci | " + program + " --allow-fixed --weights=" +
-                             dir.file("tempo.txt"), status);
+        out = runCommand(
+            "echo uci | " + program + " --allow-fixed --weights=" + dir.file("tempo.txt"), status);
         EXPECT_EQ(0, status);
         EXPECT_EQ(plain, out);
     }
@@ -188,7 +195,8 @@ TEST(WeightsFile, BenchSearchesWithTheWeightsOfTheFile) {
 
     auto nodes = [&](const std::string& flags) {
         int status = 0;
-        const std::string out = runCommand(std::string(DRELVA_UTIL_PATH) + " bench 5 " + flags, status);
+        const std::string out =
+            runCommand(std::string(DRELVA_UTIL_PATH) + " bench 5 " + flags, status);
         EXPECT_EQ(0, status) << out;
         const size_t at = out.find("Nodes searched: ");
         return at == std::string::npos ? std::string("?") : out.substr(at, out.find('\n', at) - at);

@@ -12,29 +12,27 @@ namespace {
 constexpr int Inf = MateValue;
 
 // The search is called directly, without think: flags 0 and default limits never stop it.
-int searchRoot(Search &s, int depth) {
+int searchRoot(Search& s, int depth) {
     s.rootDepth = depth;
     return s.alphaBeta(-Inf, Inf, depth, 0, false, false, true);
 }
 
 // Iterative deepening to maxDepth over the full window, as the driver would without
 // aspiration; returns the last score.
-int deepen(Search &s, int maxDepth) {
+int deepen(Search& s, int maxDepth) {
     int score = 0;
     for (int d = 1; d <= maxDepth; ++d)
         score = searchRoot(s, d);
     return score;
 }
 
-int staticEvalOf(Search &s) {
-    return evaluate(*s.attackMaps, s.position);
-}
+int staticEvalOf(Search& s) { return evaluate(*s.attackMaps, s.position); }
 
 // Plain minimax mate test without any pruning, an independent oracle for the mate positions
 // below. forcesMate(n): the side to move mates within n of its own moves. defenderLoses(n):
 // the side to move is mated now, or every reply allows forcesMate(n - 1).
-bool defenderLoses(Position &pos, int n);
-bool forcesMate(Position &pos, int n) {
+bool defenderLoses(Position& pos, int n);
+bool forcesMate(Position& pos, int n) {
     if (n <= 0) return false;
     MoveList list;
     generateAll(pos, list);
@@ -46,7 +44,7 @@ bool forcesMate(Position &pos, int n) {
     }
     return false;
 }
-bool defenderLoses(Position &pos, int n) {
+bool defenderLoses(Position& pos, int n) {
     MoveList list;
     generateAll(pos, list);
     int legal = 0;
@@ -60,14 +58,14 @@ bool defenderLoses(Position &pos, int n) {
     return legal > 0 || pos.inCheck();
 }
 
-} // namespace
+}  // namespace
 
 TEST(AlphaBeta, TerminalScores) {
     struct Case {
-        const char *fen;
+        const char* fen;
         int ply;
         int score;
-        const char *why;
+        const char* why;
     } cases[] = {
         {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 0, -MateValue, "mated at the root"},
         {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 3, 3 - MateValue, "mated at ply 3"},
@@ -76,7 +74,7 @@ TEST(AlphaBeta, TerminalScores) {
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 4, 0, "stalemate at ply 4"},
         {"4k3/8/8/8/8/8/8/3QK3 w - - 100 80", 0, 0, "fifty moves with moves to play"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         freshTable();
         auto s = searchOn(c.fen);
         s->rootDepth = 2;
@@ -92,7 +90,7 @@ TEST(AlphaBeta, TerminalScores) {
 TEST(AlphaBeta, RepetitionIsADrawAwayFromTheRoot) {
     freshTable();
     auto s = searchOn("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
-    for (const char *m : {"e1f1", "e8f8", "f1e1", "f8e8"})
+    for (const char* m : {"e1f1", "e8f8", "f1e1", "f8e8"})
         ASSERT_TRUE(s->position.makeMove(moveOf(*s, m)));
     ASSERT_GE(s->position.repetitions(), 2);
     EXPECT_EQ(s->alphaBeta(-Inf, Inf, 3, 2, false, true, false), 0);
@@ -129,14 +127,14 @@ TEST(AlphaBeta, NullMoveReduction) {
         {12, 250, 2 + 4 + 1}, {12, 600, 2 + 4 + 3}, {12, 5000, 2 + 4 + 3}, {2, 0, 4},
         {5, 199, 4},          {17, 400, 2 + 4 + 2},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(nullMoveReduction(c[0], c[1]), c[2]) << c[0] << " " << c[1];
 }
 
 TEST(AlphaBeta, NullMoveCutsWithTheChildsScore) {
     // A queen up, at depth 5 (past reverse futility and the shallow futility test), 100
     // above beta: R = 0 + 4 + 0 and the node returns the null-move child's own score.
-    const char *fen = "4k3/pp6/8/8/8/8/PP6/3QK3 w - - 0 1";
+    const char* fen = "4k3/pp6/8/8/8/8/PP6/3QK3 w - - 0 1";
     freshTable();
     auto s = searchOn(fen);
     const int beta = staticEvalOf(*s) - 100;
@@ -164,7 +162,7 @@ TEST(AlphaBeta, LateMovePruningAtDepthOne) {
     // A helper thread's object trades the first and last moves at depth 1, so with all
     // ordering scores equal it searches the last generated move first; here that is Kc1-d2,
     // the best of the nine, which the main object never reaches.
-    const char *fen = "7k/8/8/8/8/8/PPP5/2K5 w - - 0 1";
+    const char* fen = "7k/8/8/8/8/8/PPP5/2K5 w - - 0 1";
     auto probe = searchOn(fen);
     MoveList generated;
     generateAll(probe->position, generated);
@@ -172,25 +170,25 @@ TEST(AlphaBeta, LateMovePruningAtDepthOne) {
     int childScore[9];
     for (int i = 0; i < 9; ++i) {
         ASSERT_TRUE(probe->position.makeMove(generated[i]));
-        childScore[i] = -staticEvalOf(*probe); // Black stands pat: nothing to capture
+        childScore[i] = -staticEvalOf(*probe);  // Black stands pat: nothing to capture
         probe->position.unmakeMove();
     }
 
     struct Case {
         bool improving, worker;
-        std::vector<int> searched; // indices into the generated list
+        std::vector<int> searched;  // indices into the generated list
     } cases[] = {
         {false, false, {0, 1, 2, 3}},
         {true, false, {0, 1, 2, 3, 4, 5}},
         {false, true, {8, 1, 2, 3}},
         {true, true, {8, 1, 2, 3, 4, 5}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         freshTable();
         auto s = searchOn(fen);
         s->isMain = !c.worker;
-        for (auto &row : s->history[White])
-            for (int32_t &v : row)
+        for (auto& row : s->history[White])
+            for (int32_t& v : row)
                 v = 16000;
         s->evalStack[0] = c.improving ? -32000 : 32000;
         const int score = s->alphaBeta(30000, 30001, 1, 2, true, false, false);
@@ -227,13 +225,13 @@ TEST(Quiescence, TerminalAndStandPat) {
 }
 
 TEST(Quiescence, TableEntriesInPvAndNonPvNodes) {
-    const char *fen = "4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1"; // quiet: nothing to capture
+    const char* fen = "4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1";  // quiet: nothing to capture
     struct Case {
         Bound bound;
         int stored;
         int alpha, beta;
-        bool expectStored; // otherwise the static evaluation comes back
-        const char *why;
+        bool expectStored;  // otherwise the static evaluation comes back
+        const char* why;
     } cases[] = {
         {BoundExact, 123, -1000, 1000, true, "exact entry replaces the stand pat in a PV node"},
         {BoundExact, 123, 499, 500, true, "exact entry cuts in a non-PV node"},
@@ -242,7 +240,7 @@ TEST(Quiescence, TableEntriesInPvAndNonPvNodes) {
         {BoundUpper, -900, -500, -499, true, "upper bound below alpha cuts in a non-PV node"},
         {BoundUpper, -900, -1000, 1000, false, "upper bound in a PV node is only a move hint"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         freshTable();
         auto s = searchOn(fen);
         const int eval = staticEvalOf(*s);
@@ -255,20 +253,20 @@ TEST(Quiescence, TableEntriesInPvAndNonPvNodes) {
 
 TEST(Search, FindsForcedMates) {
     struct Case {
-        const char *fen;
-        int mateIn; // moves of the side to move; negative: it is mated after that many replies
+        const char* fen;
+        int mateIn;  // moves of the side to move; negative: it is mated after that many replies
         int depth;
     } cases[] = {
-        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 2},    // back rank
-        {"6k1/5ppp/8/8/8/8/r4PPP/6K1 b - - 0 1", 1, 2}, // the same for Black
-        {"6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1", 1, 2},    // smothered
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 2},     // back rank
+        {"6k1/5ppp/8/8/8/8/r4PPP/6K1 b - - 0 1", 1, 2},  // the same for Black
+        {"6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1", 1, 2},     // smothered
         {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 1, 3},
-        {"r5k1/5ppp/8/8/8/8/3R1PPP/3R2K1 w - - 0 1", 2, 5},  // doubled rooks
-        {"1r4k1/5ppp/8/8/8/8/2Q2PPP/2R3K1 w - - 0 1", 2, 5}, // queen sacrifice
+        {"r5k1/5ppp/8/8/8/8/3R1PPP/3R2K1 w - - 0 1", 2, 5},   // doubled rooks
+        {"1r4k1/5ppp/8/8/8/8/2Q2PPP/2R3K1 w - - 0 1", 2, 5},  // queen sacrifice
         {"1q4k1/5ppp/8/8/8/8/3RRPPP/3R2K1 w - - 0 1", 2, 5},
-        {"6k1/5ppp/8/8/8/1q6/3RRPPP/r5K1 w - - 0 1", -2, 6}, // no defence
+        {"6k1/5ppp/8/8/8/1q6/3RRPPP/r5K1 w - - 0 1", -2, 6},  // no defence
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         freshTable();
         auto s = searchOn(c.fen);
         // The oracle first, so that the table states the shortest mate.
@@ -296,9 +294,9 @@ TEST(Search, FindsForcedMates) {
 
 TEST(Search, WinsMaterialAndAvoidsPoisonedCaptures) {
     struct Case {
-        const char *fen;
-        const char *best;  // expected first move, or "" when only the avoided one matters
-        const char *avoid; // a move that must not be chosen, or ""
+        const char* fen;
+        const char* best;   // expected first move, or "" when only the avoided one matters
+        const char* avoid;  // a move that must not be chosen, or ""
         int minScore;
     } cases[] = {
         // Knight fork of king and queen.
@@ -308,7 +306,7 @@ TEST(Search, WinsMaterialAndAvoidsPoisonedCaptures) {
         // An undefended queen is simply taken.
         {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", "d2d5", "", 300},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         freshTable();
         auto s = searchOn(c.fen);
         const int score = deepen(*s, 6);
@@ -330,11 +328,11 @@ TEST(AlphaBeta, TablebaseResultsCutAndAreStoredDeep) {
     ASSERT_TRUE(initTablebases(wdl.substr(0, wdl.rfind('/'))));
     ASSERT_GE(tbMaxPieces, 3);
     struct Case {
-        const char *fen;
+        const char* fen;
         int alpha, beta;
         int score;
         Bound bound;
-        const char *why;
+        const char* why;
     } cases[] = {
         {"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", -100, 100, TbWinValue - 5, BoundLower, "win, above beta"},
         {"8/8/8/8/8/2k5/8/KQ6 b - - 0 1", -100, 100, 5 - TbWinValue, BoundUpper,
@@ -342,7 +340,7 @@ TEST(AlphaBeta, TablebaseResultsCutAndAreStoredDeep) {
         {"8/8/8/8/8/2k5/8/KB6 w - - 0 1", -100, 100, 0, BoundExact, "draw, whatever the window"},
         {"8/8/8/8/8/2k5/8/KB6 w - - 0 1", 50, 51, 0, BoundExact, "draw below a null window"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         freshTable();
         auto s = searchOn(c.fen);
         EXPECT_EQ(s->alphaBeta(c.alpha, c.beta, 2, 5, false, true, false), c.score) << c.why;
@@ -363,9 +361,9 @@ TEST(AlphaBeta, TablebaseResultsCutAndAreStoredDeep) {
     EXPECT_EQ(s->tbHits.load(), 1u);
     EXPECT_GT(s->nodes.load(), 1u);
     // Depth 1 never probes; neither does a position with a half-move count.
-    const std::pair<const char *, int> quiet[] = {{"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", 1},
-                                                  {"8/8/8/8/8/2k5/8/KQ6 w - - 3 1", 2}};
-    for (const auto &[fen, depth] : quiet) {
+    const std::pair<const char*, int> quiet[] = {{"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", 1},
+                                                 {"8/8/8/8/8/2k5/8/KQ6 w - - 3 1", 2}};
+    for (const auto& [fen, depth] : quiet) {
         freshTable();
         auto t = searchOn(fen);
         t->alphaBeta(-100, 100, depth, 5, false, true, false);

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char *Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr const char* Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 MoveList listOf(std::initializer_list<Move> moves) {
     MoveList list;
@@ -13,7 +13,7 @@ MoveList listOf(std::initializer_list<Move> moves) {
     return list;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ScoreMoves, CaptureAndPromotionKeysRankVictimThenAttacker) {
     auto s = searchOn(Start);
@@ -21,14 +21,14 @@ TEST(ScoreMoves, CaptureAndPromotionKeysRankVictimThenAttacker) {
         Move move;
         int32_t score;
     } cases[] = {
-        {encodeMove(36, 27, 0, BlackQueen, WhitePawn), 6000000 + 10 * 1000 - 100},   // PxQ
-        {encodeMove(36, 27, 0, BlackPawn, WhiteQueen), 6000000 + 10 * 100 - 1000},   // QxP
-        {encodeMove(8, 0, WhiteQueen, 0, WhitePawn), 6000000 + 10 * 1000 - 100},     // a8=Q
-        {encodeMove(9, 0, WhiteKnight, BlackRook, WhitePawn), 6000000 + 8100 - 100}, // bxa8=N
-        {encodeMove(36, 27, 0, BlackPawn, WhiteKing), 6000000 + 1000 - 20000},       // KxP
+        {encodeMove(36, 27, 0, BlackQueen, WhitePawn), 6000000 + 10 * 1000 - 100},    // PxQ
+        {encodeMove(36, 27, 0, BlackPawn, WhiteQueen), 6000000 + 10 * 100 - 1000},    // QxP
+        {encodeMove(8, 0, WhiteQueen, 0, WhitePawn), 6000000 + 10 * 1000 - 100},      // a8=Q
+        {encodeMove(9, 0, WhiteKnight, BlackRook, WhitePawn), 6000000 + 8100 - 100},  // bxa8=N
+        {encodeMove(36, 27, 0, BlackPawn, WhiteKing), 6000000 + 1000 - 20000},        // KxP
     };
     MoveList list;
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         list.add(c.move);
     s->scoreMoves(list, NoMove, 0);
     for (uint64_t i = 0; i < list.count; ++i) {
@@ -55,9 +55,9 @@ TEST(ScoreMoves, HashMoveGoesFirstAndKeepsTheOthersScores) {
 
 TEST(ScoreMoves, QuietMovesAddTheirThreeHistories) {
     auto s = searchOn(Start);
-    const Move quiet = encodeMove(62, 45, 0, 0, WhiteKnight); // Ng1f3
-    const Move m1 = encodeMove(12, 28, 0, 0, BlackPawn);      // e7e5 at ply - 1
-    const Move m2 = encodeMove(52, 36, 0, 0, WhitePawn);      // e2e4 at ply - 2
+    const Move quiet = encodeMove(62, 45, 0, 0, WhiteKnight);  // Ng1f3
+    const Move m1 = encodeMove(12, 28, 0, 0, BlackPawn);       // e7e5 at ply - 1
+    const Move m2 = encodeMove(52, 36, 0, 0, WhitePawn);       // e2e4 at ply - 2
     s->history[White][62][45] = 7;
     s->counterMoveHistory[BlackPawn][28][WhiteKnight][45] = 11;
     s->followUpHistory[WhitePawn][36][WhiteKnight][45] = 13;
@@ -72,7 +72,7 @@ TEST(ScoreMoves, QuietMovesAddTheirThreeHistories) {
     } cases[] = {{3, 700 + 11 + 13}, {2, 700}, {0, 700}};
     // At ply 2 the move at ply - 1 is moveStack[1] (a white pawn move into e4): its entry
     // for the knight is zero, and the follow-up table has no ply - 2 move (moveStack[0] = 0).
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         MoveList list = listOf({quiet});
         s->setContinuation(c.ply);
         s->scoreMoves(list, NoMove, c.ply);

@@ -9,14 +9,14 @@
 #include "tests/support.h"
 
 // A search object (about 18 MB, so never on the stack) set to the given position.
-inline std::unique_ptr<Search> searchOn(const std::string &fen) {
+inline std::unique_ptr<Search> searchOn(const std::string& fen) {
     auto s = std::make_unique<Search>();
     EXPECT_TRUE(s->position.setFen(fen)) << fen;
     return s;
 }
 
 // The legal move the coordinate text denotes; fails the test when there is none.
-inline Move moveOf(Search &s, const std::string &text) {
+inline Move moveOf(Search& s, const std::string& text) {
     Move m = parseMove(text, s.position);
     EXPECT_NE(m, NoMove) << "not a legal move here: " << text;
     return m;

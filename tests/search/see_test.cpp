@@ -1,14 +1,14 @@
 // Static exchange evaluation on small positions.
-#include "board/attacks.h"
 #include "search/see.h"
+#include "board/attacks.h"
 #include "search_helpers.h"
 
 TEST(SeeMove, ExchangeValues) {
     struct Case {
-        const char *fen;
-        const char *move;
+        const char* fen;
+        const char* move;
         int value;
-        const char *why;
+        const char* why;
     } cases[] = {
         {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 310, "pawn takes an undefended knight"},
         {"4k3/8/2p5/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", -210, "knight takes a pawn-defended pawn"},
@@ -24,7 +24,7 @@ TEST(SeeMove, ExchangeValues) {
          "en passant: the captured pawn still blocks the file"},
         {"4k3/8/8/8/3p4/2P5/8/4K3 b - - 0 1", "d4c3", 100, "black pawn takes"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         auto s = searchOn(c.fen);
         EXPECT_EQ(s->seeMove(moveOf(*s, c.move)), c.value) << c.why << ": " << c.fen;
     }

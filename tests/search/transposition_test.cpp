@@ -16,16 +16,16 @@ struct TableFixture : ::testing::Test {
 constexpr uint64_t Key = 0x9D39247E33776D41ULL;
 constexpr Move CastleWord = 0x00C00FBC;
 
-} // namespace
+}  // namespace
 
 TEST(TransTableSize, MegabytesGiveEntriesAndZeroIsRefused) {
     TransTable table;
     EXPECT_FALSE(table.clear(1)) << "clearing without an array must fail";
     ASSERT_TRUE(table.resize(1, 1));
     EXPECT_EQ(table.entryCount, 65536u);
-    TransEntry *before = table.entries;
+    TransEntry* before = table.entries;
     table.store(Key, CastleWord, 17, 3, BoundExact, 0);
-    for (int64_t mb : {int64_t(0), int64_t(-1), int64_t(1) << 48}) { // 2^48 MB wraps to 0 bytes
+    for (int64_t mb : {int64_t(0), int64_t(-1), int64_t(1) << 48}) {  // 2^48 MB wraps to 0 bytes
         EXPECT_FALSE(table.resize(mb, 1)) << mb;
         EXPECT_EQ(table.entries, before);
         EXPECT_EQ(table.entryCount, 65536u);
@@ -39,7 +39,7 @@ TEST(TransTableSize, MegabytesGiveEntriesAndZeroIsRefused) {
 TEST_F(TableFixture, DataWordLayout) {
     table.age = 3;
     table.store(Key, CastleWord, -5, 10, BoundLower, 0);
-    const TransEntry &e = table.entries[Key % table.entryCount];
+    const TransEntry& e = table.entries[Key % table.entryCount];
     // age 3 | bound 2 | move 0xC00FBC | depth 10 | score -5 + 65536
     EXPECT_EQ(e.data.load(), 0x3b003ef0280fffbULL);
     EXPECT_EQ(e.check.load(), Key ^ 0x3b003ef0280fffbULL);
@@ -55,11 +55,11 @@ TEST_F(TableFixture, FieldsRoundTrip) {
         {32717, 255, CastleWord, BoundExact},
         {-32717, 1, 0x00A5F3F1, BoundLower},
         {-1, 128, 0x00FFFFFF, BoundUpper},
-        {22639 - 5, 128, 0, BoundLower}, // tablebase win: outside the mate band
+        {22639 - 5, 128, 0, BoundLower},  // tablebase win: outside the mate band
         {5 - 22639, 7, 0, BoundUpper},
     };
     uint64_t key = Key;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         key += 0x1234567;
         table.store(key, c.move, c.score, c.depth, c.bound, 9);
         ProbeResult r = table.probe(key, 3);
@@ -78,10 +78,10 @@ TEST_F(TableFixture, MateScoresAreStoredRelativeToTheNode) {
         {32767 - 7, 4, 32767 - 3, 32767 - 5},
         {-(32767 - 7), 4, -(32767 - 3), -(32767 - 5)},
         {32718, 0, 32718, 32718 - 2},
-        {32717, 4, 32717, 32717}, // just below the band: never converted
+        {32717, 4, 32717, 32717},  // just below the band: never converted
     };
     uint64_t key = Key;
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ++key;
         table.store(key, 0, c[0], 5, BoundExact, c[1]);
         uint64_t data = table.entries[key % table.entryCount].data.load();
@@ -100,7 +100,7 @@ TEST_F(TableFixture, ReplacementKeepsDeeperEntriesOfTheCurrentSearch) {
     EXPECT_FALSE(table.probe(Key, 0).hit) << "equal depth replaces, whatever the key";
     EXPECT_EQ(table.probe(sameSlot(Key), 0).move, 3u);
 
-    table.age = table.age + 1; // the next go
+    table.age = table.age + 1;  // the next go
     table.store(Key, 4, 40, 0, BoundUpper, 0);
     ProbeResult r = table.probe(Key, 0);
     EXPECT_TRUE(r.hit) << "an entry of an earlier search is replaced by any store";
@@ -125,17 +125,17 @@ TEST_F(TableFixture, NegativeDepthIsStoredAsZero) {
 TEST_F(TableFixture, ForeignAndTornEntriesMiss) {
     table.store(Key, 1, 0, 4, BoundExact, 0);
     EXPECT_FALSE(table.probe(sameSlot(Key), 0).hit);
-    TransEntry &e = table.entries[Key % table.entryCount];
-    e.data.store(e.data.load() ^ (uint64_t(1) << 40)); // half of another writer's entry
+    TransEntry& e = table.entries[Key % table.entryCount];
+    e.data.store(e.data.load() ^ (uint64_t(1) << 40));  // half of another writer's entry
     EXPECT_FALSE(table.probe(Key, 0).hit);
 }
 
 TEST_F(TableFixture, ClearZeroesEveryByteWhateverTheThreadCount) {
     // 1048576 bytes do not split evenly over 3 or 7 threads; the remainder must be zeroed too.
     for (int threads : {1, 2, 3, 7, 16}) {
-        std::memset(static_cast<void *>(table.entries), 0xA5, table.entryCount * 16);
+        std::memset(static_cast<void*>(table.entries), 0xA5, table.entryCount * 16);
         ASSERT_TRUE(table.clear(threads));
-        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(table.entries);
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(table.entries);
         uint64_t nonZero = 0;
         for (uint64_t i = 0; i < table.entryCount * 16; ++i)
             nonZero += bytes[i] != 0;

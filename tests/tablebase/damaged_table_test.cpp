@@ -293,7 +293,8 @@ TEST(TablebaseDecoder, HeaderLengthAndPadding) {
     ASSERT_TRUE(readDecoderHeader(d, constant, sizeof constant, offset, 31332, true, sizes));
     EXPECT_EQ(offset, 2u);
     EXPECT_EQ(sizes.blockIndex + sizes.sizeTable + sizes.blocks, 0u);
-    for (uint64_t i : {0ull, 1ull, 31331ull}) EXPECT_EQ(decodeValue(d, i), 3);
+    for (uint64_t i : {0ull, 1ull, 31331ull})
+        EXPECT_EQ(decodeValue(d, i), 3);
     // A constant WDL value above 4 is no WDL value.
     const uint8_t badConstant[] = {0x80, 9};
     offset = 0;
@@ -306,9 +307,12 @@ TEST(TablebaseDecoder, HeaderFieldsOutOfRangeAreRefused) {
         size_t at;
         uint8_t value;
     };
-    const Case cases[] = {{"block size bits", 1, 40},     {"index bits", 2, 0},
-                          {"no blocks", 4, 0},            {"max below min", 8, 0},
-                          {"code length > 32", 8, 40},    {"no symbols", 12, 0},
+    const Case cases[] = {{"block size bits", 1, 40},
+                          {"index bits", 2, 0},
+                          {"no blocks", 4, 0},
+                          {"max below min", 8, 0},
+                          {"code length > 32", 8, 40},
+                          {"no symbols", 12, 0},
                           {"symbol count past end", 13, 0x40}};
     for (const Case& c : cases) {
         TinyTable t(2);
@@ -322,8 +326,8 @@ TEST(TablebaseDecoder, HeaderFieldsOutOfRangeAreRefused) {
         TinyTable t(2);
         t.bytes[14] = 0x00, t.bytes[15] = uint8_t(right << 4), t.bytes[16] = 0x00;
         size_t offset = 0;
-        EXPECT_FALSE(readDecoderHeader(t.d, t.bytes.data(), t.bytes.size(), offset, 1024, true,
-                                       t.sizes));
+        EXPECT_FALSE(
+            readDecoderHeader(t.d, t.bytes.data(), t.bytes.size(), offset, 1024, true, t.sizes));
     }
 }
 
@@ -333,7 +337,8 @@ TEST(TablebaseDecoder, BlockWalkAndBounds) {
     const uint8_t index[] = {1, 0, 0, 0, 0, 0};
     const uint8_t sizeTable[] = {255, 0, 255, 0, 255, 0};
     uint8_t blocks[64] = {};
-    for (int i = 32; i < 64; i++) blocks[i] = 0xAA;  // block 1: bits 1, 0, 1, 0, ...
+    for (int i = 32; i < 64; i++)
+        blocks[i] = 0xAA;  // block 1: bits 1, 0, 1, 0, ...
     t.d.blockIndex = index;
     t.d.sizeTable = sizeTable;
     t.d.blocks = blocks;

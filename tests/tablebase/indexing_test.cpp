@@ -15,7 +15,8 @@ int sq(int row, int column) { return 8 * row + column; }
 // Layout of a pawnless table with the given codes and order value.
 IndexLayout pieceLayout(std::vector<uint8_t> codes, int encType, int order) {
     IndexLayout layout{};
-    for (size_t i = 0; i < codes.size(); i++) layout.pieces[i] = codes[i];
+    for (size_t i = 0; i < codes.size(); i++)
+        layout.pieces[i] = codes[i];
     EXPECT_TRUE(setupPieceIndex(layout, int(codes.size()), encType, order));
     return layout;
 }
@@ -54,9 +55,12 @@ TEST_F(IndexTables, KingPairIndex) {
 
 TEST_F(IndexTables, PawnTables) {
     const int twistRow1[8] = {47, 35, 23, 11, 10, 22, 34, 46};
-    for (int c = 0; c < 8; c++) EXPECT_EQ(PawnTwist[sq(1, c)], twistRow1[c]) << c;
-    for (int j = 0; j < 24; j++) EXPECT_EQ(PawnIndex[0][j], uint64_t(j % 6)) << j;
-    for (int f = 0; f < 4; f++) EXPECT_EQ(PawnFactor[0][f], 6u) << f;
+    for (int c = 0; c < 8; c++)
+        EXPECT_EQ(PawnTwist[sq(1, c)], twistRow1[c]) << c;
+    for (int j = 0; j < 24; j++)
+        EXPECT_EQ(PawnIndex[0][j], uint64_t(j % 6)) << j;
+    for (int f = 0; f < 4; f++)
+        EXPECT_EQ(PawnFactor[0][f], 6u) << f;
     // Two leading pawns on file a: the second one anywhere with a smaller twist.
     EXPECT_EQ(PawnIndex[1][1], Binomial[0][PawnTwist[sq(1, 0)]]);
     EXPECT_EQ(PawnFileIndex[sq(3, 6)], 6 * 1 + 2);
@@ -69,10 +73,10 @@ TEST_F(IndexTables, SymmetryTables) {
         int t, off, transpose, triangle, lower, diagonal;
     };
     const Case cases[] = {
-        {sq(0, 0), 0, sq(0, 0), 6, 28, 0},    {sq(0, 1), -1, sq(1, 0), 0, 0, 0},
-        {sq(1, 0), 1, sq(0, 1), 0, 0, 0},     {sq(3, 3), 0, sq(3, 3), 9, 31, 3},
-        {sq(7, 0), 1, sq(0, 7), 6, 6, 15},    {sq(2, 3), -1, sq(3, 2), 5, 13, 0},
-        {sq(6, 7), -1, sq(7, 6), 0, 27, 0},   {sq(7, 7), 0, sq(7, 7), 6, 35, 7},
+        {sq(0, 0), 0, sq(0, 0), 6, 28, 0},  {sq(0, 1), -1, sq(1, 0), 0, 0, 0},
+        {sq(1, 0), 1, sq(0, 1), 0, 0, 0},   {sq(3, 3), 0, sq(3, 3), 9, 31, 3},
+        {sq(7, 0), 1, sq(0, 7), 6, 6, 15},  {sq(2, 3), -1, sq(3, 2), 5, 13, 0},
+        {sq(6, 7), -1, sq(7, 6), 0, 27, 0}, {sq(7, 7), 0, sq(7, 7), 6, 35, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);

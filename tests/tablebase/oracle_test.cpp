@@ -20,7 +20,8 @@ std::vector<std::string> splitMoves(const std::string& field) {
     std::vector<std::string> moves;
     if (field == "-") return moves;
     std::istringstream in(field);
-    for (std::string m; in >> m;) moves.push_back(m);
+    for (std::string m; in >> m;)
+        moves.push_back(m);
     return moves;
 }
 
@@ -32,9 +33,11 @@ std::vector<OracleRow> readOracle(const std::string& path) {
         if (line.empty() || line[0] == '#') continue;
         std::vector<std::string> fields;
         std::istringstream split(line);
-        for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+        for (std::string f; std::getline(split, f, '\t');)
+            fields.push_back(f);
         if (column.empty()) {
-            for (size_t i = 0; i < fields.size(); i++) column[fields[i]] = i;
+            for (size_t i = 0; i < fields.size(); i++)
+                column[fields[i]] = i;
             continue;
         }
         OracleRow r;

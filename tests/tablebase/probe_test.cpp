@@ -146,13 +146,12 @@ TEST_F(TablesLoaded, MateInOneThroughTheOtherSidesTableIsOnePly) {
 
 TEST_F(TablesLoaded, RecordMovesMatchTheEngine) {
     const char* fens[] = {
-        "8/8/8/4pP2/5K2/1k6/8/8 w - e6 0 1",     // en passant
-        "4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1",      // promotions
-        "4k3/1P6/8/8/8/8/6p1/4K2R b - - 0 1",     // capture promotions for Black
-        "8/8/8/8/8/1k6/3P4/K3r3 w - - 0 1",       // in check, pawn double step
-        "8/8/8/3q4/8/3K4/8/7k w - - 0 1",         // queen check
-        "K7/8/7q/4b3/8/8/8/7k b - - 0 1",
-        "7k/8/8/8/2NN4/8/7p/K7 w - - 0 1",
+        "8/8/8/4pP2/5K2/1k6/8/8 w - e6 0 1",   // en passant
+        "4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1",   // promotions
+        "4k3/1P6/8/8/8/8/6p1/4K2R b - - 0 1",  // capture promotions for Black
+        "8/8/8/8/8/1k6/3P4/K3r3 w - - 0 1",    // in check, pawn double step
+        "8/8/8/3q4/8/3K4/8/7k w - - 0 1",      // queen check
+        "K7/8/7q/4b3/8/8/8/7k b - - 0 1",     "7k/8/8/8/2NN4/8/7p/K7 w - - 0 1",
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
@@ -176,7 +175,7 @@ TEST_F(TablesLoaded, RecordMovesMatchTheEngine) {
 TEST_F(TablesLoaded, DoMoveCountersAndEnPassantSquare) {
     struct Case {
         const char* fen;
-        const char* move;  // coordinate text of a record move
+        const char* move;                        // coordinate text of a record move
         int rule50Before, rule50After, epAfter;  // ep as a record square, 0 = none
     };
     const Case cases[] = {
@@ -244,7 +243,7 @@ TEST_F(TablesLoaded, RootMoveWords) {
     const Case cases[] = {
         {"8/1P5k/8/8/8/1K2B3/8/8 w - - 0 1", "b7b8q", WhiteQueen},
         {"8/k7/8/8/8/3K4/1p6/b7 b - - 0 1", "b2b1q", BlackQueen},
-        {"K7/8/7q/4b3/8/8/8/7k b - - 0 1", "h6a6", NoPiece},  // mate in one
+        {"K7/8/7q/4b3/8/8/8/7k b - - 0 1", "h6a6", NoPiece},    // mate in one
         {"8/5K2/1B6/5Q2/7k/8/8/8 w - - 0 1", "b6f2", NoPiece},  // mate in one
     };
     for (const Case& c : cases) {
@@ -272,7 +271,8 @@ TEST_F(TablesLoaded, RootMoveDeclines) {
     EXPECT_EQ(dtz, 0);
     EXPECT_NE(first, 0);
     EXPECT_NE(first, TbRootDrawn);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(rootProbe(draw, dtz), first);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(rootProbe(draw, dtz), first);
 }
 
 namespace {
@@ -286,7 +286,8 @@ bool randomPosition(std::mt19937& rng, const std::vector<Piece>& pieces, Color s
     int kings[2] = {0, 0};
     for (Piece p : pieces) {
         int s;
-        do s = int(rng() % 64);
+        do
+            s = int(rng() % 64);
         while (used.count(s) || (pieceKind(p) == Pawn && (squareRow(s) == 0 || squareRow(s) == 7)));
         used.insert(s);
         pos.addPiece(s, p);
@@ -335,7 +336,8 @@ TEST_F(TablesLoaded, FivePieceTablesAgreeWithTheirChildren) {
                 if (child.rule50 == 0) continue;
                 int d = -probeDtz(child, success);
                 ASSERT_NE(success, 0);
-                if (wdl == 2 && d > 0) childDistance = childDistance ? std::min(childDistance, d) : d;
+                if (wdl == 2 && d > 0)
+                    childDistance = childDistance ? std::min(childDistance, d) : d;
                 if (wdl == -2 && d < 0) childDistance = std::min(childDistance, d);
             }
             if (legal == 0) continue;  // mate or stalemate: the tables do not cover it
@@ -346,7 +348,8 @@ TEST_F(TablesLoaded, FivePieceTablesAgreeWithTheirChildren) {
             TbMove m = rootProbe(pos, dtz);
             EXPECT_EQ(sign(dtz), sign(wdl));
             if (wdl != 0) {
-                EXPECT_EQ(std::abs(dtz) > 100, std::abs(wdl) == 1) << "wdl " << wdl << " dtz " << dtz;
+                EXPECT_EQ(std::abs(dtz) > 100, std::abs(wdl) == 1)
+                    << "wdl " << wdl << " dtz " << dtz;
             }
             cursed += std::abs(wdl) == 1;
             // Without a zeroing move at once, the distance is one ply more than the best
@@ -375,7 +378,8 @@ TEST_F(TablesLoaded, ThreadsLoadingTablesAtOnceAgree) {
                           "8/8/1p3K2/3B4/3k4/8/8/8 b - - 0 1", "8/8/8/4K3/6Pp/8/7k/8 b - g3 0 1",
                           "8/8/8/8/8/2k5/8/K6R w - - 0 1"};
     std::vector<TbPosition> records;
-    for (const char* f : fens) records.push_back(recordOf(f));
+    for (const char* f : fens)
+        records.push_back(recordOf(f));
     std::vector<std::vector<int>> results(4);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; t++)
@@ -388,7 +392,8 @@ TEST_F(TablesLoaded, ThreadsLoadingTablesAtOnceAgree) {
                     if (round == 0) results[t].push_back(int(k) * 10 + v + 2 + (success ? 0 : 100));
                 }
         });
-    for (std::thread& th : threads) th.join();
+    for (std::thread& th : threads)
+        th.join();
     std::vector<int> expected;
     for (size_t k = 0; k < records.size(); k++) {
         int success;

@@ -11,7 +11,8 @@ std::string run(const std::string& command) {
     if (!pipe) return out;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
     pclose(pipe);
     return out;
 }
@@ -30,9 +31,9 @@ TEST(TablebaseProbeTool, FensFromStandardInput) {
     REQUIRE_TABLES(dir);
     TempDir tmp;
     std::ofstream(tmp.file("fens.txt"))
-        << "8/8/8/8/3Pp3/8/8/k6K b - d3 0 1\n"     // only the en-passant capture wins
-        << "\n"                                     // blank lines are skipped
-        << "8/8/3k4/3pp3/8/8/3P4/K7 w - - 0 1\n"    // no table for this material
+        << "8/8/8/8/3Pp3/8/8/k6K b - d3 0 1\n"    // only the en-passant capture wins
+        << "\n"                                   // blank lines are skipped
+        << "8/8/3k4/3pp3/8/8/3P4/K7 w - - 0 1\n"  // no table for this material
         << "2b5/4k3/K7/8/8/8/8/8 w - - 0 1\n";
     std::string out = run(std::string(DRELVA_UTIL_PATH) + " probe --path '" + dir + "' < " +
                           tmp.file("fens.txt") + " 2>/dev/null");

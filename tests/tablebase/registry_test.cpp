@@ -1,7 +1,7 @@
 // Registration of table files: counts, hash slots, directory lists and release.
+#include "tablebase/registry.h"
 #include "tablebase/format.h"
 #include "tablebase/probe.h"
-#include "tablebase/registry.h"
 #include "tests/tablebase/tb_support.h"
 
 namespace {
@@ -9,14 +9,16 @@ namespace {
 int usedSlots(uint64_t key) {
     int n = 0;
     for (auto& bucket : tbHash)
-        for (TbHashSlot& slot : bucket) n += slot.key.load() == key;
+        for (TbHashSlot& slot : bucket)
+            n += slot.key.load() == key;
     return n;
 }
 
 int allUsedSlots() {
     int n = 0;
     for (auto& bucket : tbHash)
-        for (TbHashSlot& slot : bucket) n += slot.key.load() != 0;
+        for (TbHashSlot& slot : bucket)
+            n += slot.key.load() != 0;
     return n;
 }
 

@@ -19,8 +19,8 @@
 // Directory of the reference tables, or "" when the shared data is absent.
 inline std::string tableDir() { return tableDirectory(); }
 
-#define REQUIRE_TABLES(var)                                                              \
-    std::string var = tableDir();                                                        \
+#define REQUIRE_TABLES(var)       \
+    std::string var = tableDir(); \
     if (var.empty()) GTEST_SKIP() << "reference tables syzygy/ not found (../shared is absent)"
 
 inline std::vector<uint8_t> readBytes(const std::string& path) {

@@ -63,18 +63,21 @@ std::vector<TuningRecord> sampleRecords() {
     if (data.empty()) return records;
     TempDir dir;
     const std::string file = dir.file("sample.fen");
-    const std::string command =
-        "xz -dc '" + data + "' 2>/dev/null | head -n 3000 > '" + file + "'";
+    const std::string command = "xz -dc '" + data + "' 2>/dev/null | head -n 3000 > '" + file + "'";
     if (std::system(command.c_str()) != 0) return records;
-    for (const TuningRecord& r : loadPositions(file)) records.push_back(r);
+    for (const TuningRecord& r : loadPositions(file))
+        records.push_back(r);
     return records;
 }
 
-std::vector<int32_t> defaults() { return std::vector<int32_t>(DefaultWeights, DefaultWeights + WEIGHT_COUNT); }
+std::vector<int32_t> defaults() {
+    return std::vector<int32_t>(DefaultWeights, DefaultWeights + WEIGHT_COUNT);
+}
 
 std::vector<bool> fixedSet() {
     std::vector<bool> frozen(WEIGHT_COUNT);
-    for (int w = 0; w < WEIGHT_COUNT; ++w) frozen[size_t(w)] = isFixedWeight(w);
+    for (int w = 0; w < WEIGHT_COUNT; ++w)
+        frozen[size_t(w)] = isFixedWeight(w);
     return frozen;
 }
 
@@ -113,7 +116,8 @@ TEST_F(TracedPositions, LinearFormReproducesTheEvaluationUnderOtherWeights) {
         const TracedSet set = traceRecords(records, defaults(), frozen, 4);
         ASSERT_EQ(set.positions.size(), records.size());
         EXPECT_EQ(set.mismatches, 0);
-        for (const TracedTerm& term : set.terms) ASSERT_FALSE(frozen[term.weight]);
+        for (const TracedTerm& term : set.terms)
+            ASSERT_FALSE(frozen[term.weight]);
 
         // The trace was taken under the defaults; the same form must give the evaluation
         // under other values of the free weights.
@@ -145,7 +149,8 @@ TEST_F(TracedPositions, ErrorEqualsComputeErrorWithItsChunks) {
     }
     // Fewer than twelve positions: nothing is used, as in computeError.
     std::vector<TuningRecord> few(records.begin(), records.begin() + 11);
-    EXPECT_EQ(chunkedTracedError(traceRecords(few, defaults(), frozen, 2), defaults(), 1.0, 2), 0.0);
+    EXPECT_EQ(chunkedTracedError(traceRecords(few, defaults(), frozen, 2), defaults(), 1.0, 2),
+              0.0);
 }
 
 TEST(TracedGradient, MatchesDifferencesAndAStepLowersTheError) {
@@ -159,7 +164,8 @@ TEST(TracedGradient, MatchesDifferencesAndAStepLowersTheError) {
 
     // Central differences on the weights that matter most here.
     std::vector<int> order(WEIGHT_COUNT);
-    for (int i = 0; i < WEIGHT_COUNT; ++i) order[size_t(i)] = i;
+    for (int i = 0; i < WEIGHT_COUNT; ++i)
+        order[size_t(i)] = i;
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         return std::fabs(gradient[size_t(a)]) > std::fabs(gradient[size_t(b)]);
     });
@@ -170,7 +176,8 @@ TEST(TracedGradient, MatchesDifferencesAndAStepLowersTheError) {
         up[i] += 0.01;
         down[i] -= 0.01;
         const double numeric =
-            (tracedGradient(set, up, K, 2, ignored) - tracedGradient(set, down, K, 2, ignored)) / 0.02;
+            (tracedGradient(set, up, K, 2, ignored) - tracedGradient(set, down, K, 2, ignored)) /
+            0.02;
         EXPECT_NEAR(gradient[i], numeric, 1e-4 * std::fabs(gradient[i])) << paramLabel(int(i));
     }
     for (int i = 0; i < WEIGHT_COUNT; ++i)
@@ -179,7 +186,8 @@ TEST(TracedGradient, MatchesDifferencesAndAStepLowersTheError) {
         }
 
     std::vector<double> stepped = w;
-    for (int i = 0; i < WEIGHT_COUNT; ++i) stepped[size_t(i)] -= 0.5 * gradient[size_t(i)] / std::fabs(gradient[size_t(order[0])]);
+    for (int i = 0; i < WEIGHT_COUNT; ++i)
+        stepped[size_t(i)] -= 0.5 * gradient[size_t(i)] / std::fabs(gradient[size_t(order[0])]);
     EXPECT_LT(tracedGradient(set, stepped, K, 2, ignored), error);
 }
 
@@ -189,7 +197,8 @@ TEST(Descent, LowersTheErrorAndLeavesFrozenWeightsAlone) {
     // Widen the frozen set by a whole parameter, as --freeze does.
     for (const ParamDescriptor& d : ParamTable)
         if (std::string(d.name) == "Mid_Knight")
-            for (int j = 0; j < d.length; ++j) frozen[size_t(d.offset + j)] = true;
+            for (int j = 0; j < d.length; ++j)
+                frozen[size_t(d.offset + j)] = true;
     const TracedSet set = traceRecords(fixtureRecords(), defaults(), frozen, 2);
     DescentSettings settings;
     settings.iterations = 50;
@@ -233,8 +242,10 @@ TEST(HoldOut, DisjointStableAndAboutATenth) {
     splitHoldOut(records, training, holdOut);
     EXPECT_EQ(training.size() + holdOut.size(), records.size());
     std::set<std::string> held;
-    for (const TuningRecord& r : holdOut) held.insert(r.fen);
-    for (const TuningRecord& r : training) ASSERT_EQ(held.count(r.fen), 0u) << r.fen;
+    for (const TuningRecord& r : holdOut)
+        held.insert(r.fen);
+    for (const TuningRecord& r : training)
+        ASSERT_EQ(held.count(r.fen), 0u) << r.fen;
     EXPECT_GT(holdOut.size(), records.size() * 8 / 100);
     EXPECT_LT(holdOut.size(), records.size() * 12 / 100);
 
@@ -243,7 +254,8 @@ TEST(HoldOut, DisjointStableAndAboutATenth) {
     std::vector<TuningRecord> training2, holdOut2;
     splitHoldOut(records, training2, holdOut2);
     std::set<std::string> held2;
-    for (const TuningRecord& r : holdOut2) held2.insert(r.fen);
+    for (const TuningRecord& r : holdOut2)
+        held2.insert(r.fen);
     EXPECT_EQ(held2, held);
 }
 
@@ -257,7 +269,8 @@ TEST(TuneTool, FitsTunesChecksAndWritesAWeightsFile) {
     {
         std::ofstream out(dir.file("positions.fen"));
         int i = 0;
-        for (const char* fen : Fixture) out << "10="[i++ % 3] << ' ' << fen << '\n';
+        for (const char* fen : Fixture)
+            out << "10="[i++ % 3] << ' ' << fen << '\n';
     }
     const std::string output = dir.file("tuned.txt");
     const std::string command = std::string(DRELVA_UTIL_PATH) + " tune '" +
@@ -267,7 +280,8 @@ TEST(TuneTool, FitsTunesChecksAndWritesAWeightsFile) {
     ASSERT_NE(pipe, nullptr);
     std::string text;
     char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        text += buffer;
     ASSERT_EQ(pclose(pipe), 0) << text;
 
     EXPECT_NE(text.find("calculate optimal K:"), std::string::npos) << text;
@@ -276,7 +290,8 @@ TEST(TuneTool, FitsTunesChecksAndWritesAWeightsFile) {
     EXPECT_NE(text.find("free weights: 1576 of 2610"), std::string::npos) << text;
     // Both comparisons with computeError agree.
     size_t checks = 0;
-    for (size_t at = 0; (at = text.find("relative difference ", at)) != std::string::npos; ++checks) {
+    for (size_t at = 0; (at = text.find("relative difference ", at)) != std::string::npos;
+         ++checks) {
         at += 20;
         EXPECT_LT(std::atof(text.c_str() + at), 1e-9) << text;
     }
@@ -289,20 +304,25 @@ TEST(TuneTool, FitsTunesChecksAndWritesAWeightsFile) {
     for (const ParamDescriptor& d : ParamTable)
         if (std::string(d.name) == "End_King") endKing = d.offset;
     ASSERT_GE(endKing, 0);
-    for (int j = 0; j < 64; ++j) EXPECT_EQ(loaded[size_t(endKing + j)], DefaultWeights[endKing + j]);
+    for (int j = 0; j < 64; ++j)
+        EXPECT_EQ(loaded[size_t(endKing + j)], DefaultWeights[endKing + j]);
 
     // With more evidence asked for than 16 positions hold, every weight keeps its value.
     const std::string kept = dir.file("kept.txt");
     ASSERT_EQ(std::system((std::string(DRELVA_UTIL_PATH) + " tune '" + dir.file("positions.fen") +
                            "' --iterations 5 --quiet --min-positions 100 --output '" + kept +
-                           "' >/dev/null 2>&1").c_str()), 0);
+                           "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
     ASSERT_TRUE(readWeightsFile(kept, false, loaded, error)) << error;
     EXPECT_EQ(loaded, defaults());
 
     // Bad arguments are refused with the usage.
     EXPECT_NE(std::system((std::string(DRELVA_UTIL_PATH) + " tune >/dev/null 2>&1").c_str()), 0);
     EXPECT_NE(std::system((std::string(DRELVA_UTIL_PATH) + " tune '" + dir.file("positions.fen") +
-                           "' --freeze Mid_Nothing >/dev/null 2>&1").c_str()), 0);
+                           "' --freeze Mid_Nothing >/dev/null 2>&1")
+                              .c_str()),
+              0);
 }
 
 }  // namespace

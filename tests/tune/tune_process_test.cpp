@@ -14,9 +14,7 @@ bool startsWith(const std::string& line, const std::string& prefix) {
     return line.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool exists(const std::string& path) {
-    return std::ifstream(path).good();
-}
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
 size_t lineCount(const std::string& path) {
     std::ifstream in(path);

@@ -85,14 +85,15 @@ using LoadPositions = InTempDir;
 TEST_F(LoadPositions, ResultsDuplicatesAndLengths) {
     const std::string fen127 = std::string(119, 'x') + " w - - 0";  // 127 characters
     ASSERT_EQ(fen127.size(), 127u);
-    writeFile("positions.fen", "1 8/8/8/8/8/8/8/K6k w - - 0 1\n"
-                               "0 8/8/8/8/8/8/8/K6k w - - 0 1\n"  // repeated FEN: skipped
-                               "= 8/8/8/8/8/8/8/K6k b - - 0 1\n"
-                               "0 8/8/8/8/8/8/8/K6k w - - 0 2\n"
-                               "= " +
-                                   fen127 +
-                                   "\n"
-                                   "1\n");  // single character
+    writeFile("positions.fen",
+              "1 8/8/8/8/8/8/8/K6k w - - 0 1\n"
+              "0 8/8/8/8/8/8/8/K6k w - - 0 1\n"  // repeated FEN: skipped
+              "= 8/8/8/8/8/8/8/K6k b - - 0 1\n"
+              "0 8/8/8/8/8/8/8/K6k w - - 0 2\n"
+              "= " +
+                  fen127 +
+                  "\n"
+                  "1\n");  // single character
     std::vector<TuningRecord> positions = loadPositions();
     ASSERT_EQ(positions.size(), 5u);
     EXPECT_EQ(positions[0].result, 1.0);
