@@ -126,6 +126,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     waitingForStop.store(false);
     // Whatever this search answers must come from this position, never from the last one.
     bestMove = 0;
+    bestScore = 0;
     rootExcludedCount = 0;
     rootFilter = searchMoveCount > 0;
 
@@ -241,6 +242,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             }
             if (stopped) break;
             previousScores[line] = score;
+            if (line == 0) bestScore = score;
 
             if (isMain) {
                 uint64_t totalNodes = nodes.load(Relaxed);
