@@ -139,16 +139,26 @@ std::string positionLine(double result, const std::string& fen) {
 
 std::string openingFen(const std::string& line) {
     std::istringstream in(line);
-    std::string fields[6];
-    int count = 0;
-    while (count < 6 && in >> fields[count])
-        ++count;
-    if (count < 4) return "";
-    std::string fen = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3];
+    std::vector<std::string> fields;
+    for (std::string field; in >> field;)
+        fields.push_back(field);
+    if (fields.size() < 4) return "";
+    const std::string fen = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3];
     const auto isNumber = [](const std::string& s) {
         return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
     };
-    if (count == 6 && isNumber(fields[4]) && isNumber(fields[5]))
+    if (fields.size() >= 6 && isNumber(fields[4]) && isNumber(fields[5]))
         return fen + " " + fields[4] + " " + fields[5];
-    return fen + " 0 1";
+    // EPD gives the counters as operations: "hmvc 3;" (plies since a capture or pawn move)
+    // and "fmvn 12;" (the move number). Without them the position is taken as a game start;
+    // with them the game ply is right, so the sampling starts as many plies into the game.
+    std::string halfMoves = "0", moveNumber = "1";
+    for (size_t i = 4; i + 1 < fields.size(); ++i) {
+        std::string value = fields[i + 1];
+        if (!value.empty() && value.back() == ';') value.pop_back();
+        if (!isNumber(value)) continue;
+        if (fields[i] == "hmvc") halfMoves = value;
+        if (fields[i] == "fmvn" && value != "0") moveNumber = value;
+    }
+    return fen + " " + halfMoves + " " + moveNumber;
 }

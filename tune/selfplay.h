@@ -45,6 +45,7 @@ SelfPlayGame playSelfPlayGame(Search& search, const std::string& opening,
 // One line of a positions file: "1", "0" or "=" (White's result), a space and the FEN.
 std::string positionLine(double result, const std::string& fen);
 
-// The first four fields of an EPD or FEN line, with its two move counters when it has them and
-// "0 1" otherwise. Empty for a line with fewer than four fields.
+// The first four fields of an EPD or FEN line, with its two move counters: a FEN's own, or an
+// EPD line's hmvc and fmvn operations, "0" and "1" for what is missing. Empty for a line with
+// fewer than four fields.
 std::string openingFen(const std::string& line);

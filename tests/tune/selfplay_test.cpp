@@ -109,6 +109,13 @@ TEST(SelfPlay, LinesAndOpenings) {
          "rnbqkbnr/p4ppp/1p1pp3/2p5/8/PP2P2N/2PP1PPP/RNBQKB1R w KQkq - 0 5"},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 hmvc 0; id \"x\";",
          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+        // EPD move counters, in either order, among other operations
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - hmvc 2; fmvn 3;",
+         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"},
+        {"rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - id \"y\"; fmvn 5; hmvc 1;",
+         "rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5"},
+        {"8/8/8/8/8/8/8/K1k5 b - - fmvn 40;", "8/8/8/8/8/8/8/K1k5 b - - 0 40"},
+        {"8/8/8/8/8/8/8/K1k5 w - - hmvc x; fmvn 0;", "8/8/8/8/8/8/8/K1k5 w - - 0 1"},
         {"8/8/8/8/8/8/8/K1k5 w - -", "8/8/8/8/8/8/8/K1k5 w - - 0 1"},
         {"8/8/8/8/8/8/8/K1k5 w -", ""},
         {"", ""},
