@@ -25,6 +25,47 @@ char pieceLetter(Piece p) {
 
 }  // namespace
 
+std::string positionToFen(const Position& pos) {
+    static const char Letters[] = "  PpNnBbRrQqKk";
+    std::string fen;
+    fen.reserve(90);
+    for (int row = 0; row < 8; ++row) {
+        int empty = 0;
+        for (int column = 0; column < 8; ++column) {
+            const Piece p = pos.board[row * 8 + column];
+            if (p == NoPiece) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += char('0' + empty);
+            empty = 0;
+            fen += Letters[p];
+        }
+        if (empty) fen += char('0' + empty);
+        if (row < 7) fen += '/';
+    }
+    fen += pos.side == White ? " w " : " b ";
+
+    const size_t castlingStart = fen.size();
+    const uint8_t rights[2][2] = {{WhiteShort, WhiteLong}, {BlackShort, BlackLong}};
+    for (Color c = White; c <= Black; c++)
+        for (int wing = ShortWing; wing <= LongWing; ++wing) {
+            if (!(pos.castling & rights[c][wing])) continue;
+            const char letter = pos.chess960 ? char('a' + squareColumn(pos.castle.rook[c][wing]))
+                                             : (wing == ShortWing ? 'k' : 'q');
+            fen += c == White ? char(letter - 'a' + 'A') : letter;
+        }
+    if (fen.size() == castlingStart) fen += '-';
+
+    fen += ' ';
+    if (pos.ep == NoSquare)
+        fen += '-';
+    else
+        appendSquare(fen, pos.ep);
+    fen += ' ' + std::to_string(pos.fifty) + ' ' + std::to_string((pos.ply - pos.side) / 2 + 1);
+    return fen;
+}
+
 std::string moveToUci(Move m) {
     std::string out;
     out.reserve(5);

@@ -102,6 +102,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     waitingForStop.store(false);
     // Whatever this search answers must come from this position, never from the last one.
     bestMove = 0;
+    bestScore = 0;
     rootExcludedCount = 0;
     rootFilter = searchMoveCount > 0;
 
@@ -212,6 +213,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             }
             if (stopped) break;
             previousScores[line] = score;
+            if (line == 0) bestScore = score;
 
             if (isMain) {
                 // Until they are woken the workers' counters still hold their last search.

@@ -25,6 +25,9 @@ const Subcommand Subcommands[] = {
     {"tune", tuneToolCommand,
      "tune POSITIONS [--output FILE] [--iterations N] [--rate R] [--regularise L] "
      "[--threads N] [--freeze NAME]... [--min-positions N] [--report FILE] [--check] [--quiet]"},
+    {"datagen", datagenCommand,
+     "datagen --openings FILE --output FILE [--games N] [--nodes N] [--threads N] [--seed S] "
+     "[--samples N] [--hash MB] [--seconds T] [--quiet]"},
 };
 
 int usage() {

@@ -1,4 +1,4 @@
-// Move text: coordinate output, SAN with disambiguation, and reading either form.
+// Move text: coordinate output, SAN with disambiguation, and reading either form; FEN output.
 #include "tests/board/board_helpers.h"
 #include "tests/support.h"
 
@@ -151,6 +151,39 @@ TEST(Chess960, CastlingTextAndOrder) {
     }
     EXPECT_EQ(standard.undoCount, 0);
     EXPECT_EQ(chess960.undoCount, 0);
+}
+
+// FEN out: what setFen reads, written back field for field, and played moves moving every
+// field along (castling rights lost, en-passant square, both counters).
+TEST(Notation, FenWriting) {
+    const struct {
+        const char* fen;
+        bool chess960;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 17 42", false},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", false},
+        {"8/5pk1/6p1/7p/R6P/6P1/r4PK1/8 w - - 3 40", false},
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", true},
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 b Gb - 5 9", true},
+    };
+    for (const auto& c : cases) {
+        Position pos;
+        setFenOrFail(pos, c.fen, c.chess960);
+        EXPECT_EQ(positionToFen(pos), c.fen);
+    }
+
+    Position pos;
+    pos.setStart();
+    for (const char* move : {"e2e4", "c7c5", "g1f3", "d8c7", "f1e2", "e8d8"}) {
+        Move m = parseMove(move, pos);
+        ASSERT_NE(m, NoMove) << move;
+        ASSERT_TRUE(pos.makeMove(m)) << move;
+        if (std::string(move) == "e2e4")
+            EXPECT_EQ(positionToFen(pos),
+                      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    }
+    EXPECT_EQ(positionToFen(pos), "rnbk1bnr/ppqppppp/8/2p5/4P3/5N2/PPPPBPPP/RNBQK2R w KQ - 4 4");
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+// drelva-util datagen: training positions from self-play. Each thread plays whole games with
+// its own search object (all share the transposition table), from openings drawn at random
+// from a book, and writes the sampled positions of every finished game at once.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/limits.h"
+#include "control/output.h"
+#include "control/search.h"
+#include "search/transposition.h"
+#include "tools/commands.h"
+#include "tune/selfplay.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(
+        stderr, "usage: drelva-util datagen --openings FILE --output FILE [--games N] [--nodes N]\n"
+                "                           [--threads N] [--seed S] [--samples N] [--hash MB]\n"
+                "                           [--seconds T] [--quiet]\n");
+    return 2;
+}
+
+void printLine(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// What the threads share: the next game to start, the output and the running totals.
+struct Generator {
+    std::vector<std::string> openings;
+    SelfPlaySettings settings;
+    uint64_t seed = 1;
+    int games = 1000;
+    uint32_t deadline = 0; // tick after which no game starts; 0 for none
+    uint32_t start = 0;
+    bool progress = true;
+
+    std::atomic<int> nextGame{0};
+    std::mutex outputMutex; // guards everything below
+    std::FILE* output = nullptr;
+    int finished = 0;
+    long long positions = 0;
+    int wins = 0, draws = 0, losses = 0;
+    long long plies = 0;
+};
+
+void report(const Generator& g) {
+    const double seconds = (getTickCount() - g.start) / 1000.0;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "games %d, positions %lld, White %d-%d-%d, %.1f plies a game, %.1f s, "
+                  "%.0f positions/s",
+                  g.finished, g.positions, g.wins, g.draws, g.losses,
+                  g.finished ? double(g.plies) / g.finished : 0.0, seconds,
+                  g.positions / (seconds > 0.001 ? seconds : 0.001));
+    printLine(text);
+}
+
+void playGames(Generator& g) {
+    auto search = std::make_unique<Search>();
+    search->isMain = true;
+    search->probeDepth = 1;
+    for (;;) {
+        if (g.deadline && int32_t(getTickCount() - g.deadline) >= 0) return;
+        const int index = g.nextGame.fetch_add(1);
+        if (index >= g.games) return;
+        // Every game has its own random stream: the opening and the node counts.
+        uint64_t random = g.seed * 0x9E3779B97F4A7C15ULL + uint64_t(index);
+        const std::string& opening = g.openings[nextRandom(random) % g.openings.size()];
+        const SelfPlayGame game = playSelfPlayGame(*search, opening, g.settings, random);
+
+        std::string text;
+        for (const std::string& fen : game.samples)
+            text += positionLine(game.result, fen) + "\n";
+        std::lock_guard<std::mutex> lock(g.outputMutex);
+        std::fputs(text.c_str(), g.output);
+        std::fflush(g.output);
+        ++g.finished;
+        g.positions += long(game.samples.size());
+        g.plies += game.plies;
+        if (game.result > 0.75)
+            ++g.wins;
+        else if (game.result < 0.25)
+            ++g.losses;
+        else
+            ++g.draws;
+        if (g.progress && g.finished % 100 == 0) report(g);
+    }
+}
+
+} // namespace
+
+int datagenCommand(int argc, char** argv) {
+    Generator g;
+    std::string openingsFile, outputFile;
+    int threads = 1, hashMb = 16;
+    double seconds = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string flag = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (flag == "--openings" && hasValue)
+            openingsFile = argv[++i];
+        else if (flag == "--output" && hasValue)
+            outputFile = argv[++i];
+        else if (flag == "--games" && hasValue)
+            g.games = std::atoi(argv[++i]);
+        else if (flag == "--nodes" && hasValue)
+            g.settings.nodes = std::atoi(argv[++i]);
+        else if (flag == "--threads" && hasValue)
+            threads = std::atoi(argv[++i]);
+        else if (flag == "--seed" && hasValue)
+            g.seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (flag == "--samples" && hasValue)
+            g.settings.samplesPerGame = std::atoi(argv[++i]);
+        else if (flag == "--hash" && hasValue)
+            hashMb = std::atoi(argv[++i]);
+        else if (flag == "--seconds" && hasValue)
+            seconds = std::atof(argv[++i]);
+        else if (flag == "--quiet")
+            g.progress = false;
+        else
+            return usage();
+    }
+    if (openingsFile.empty() || outputFile.empty() || g.games < 0 || g.settings.nodes < 1 ||
+        threads < 1 || threads > 256 || g.settings.samplesPerGame < 0 || hashMb < 1 || seconds < 0)
+        return usage();
+
+    std::ifstream in(openingsFile);
+    for (std::string line; std::getline(in, line);) {
+        const std::string fen = openingFen(line);
+        if (!fen.empty()) g.openings.push_back(fen);
+    }
+    if (g.openings.empty()) {
+        std::fprintf(stderr, "drelva-util datagen: no openings in %s\n", openingsFile.c_str());
+        return 1;
+    }
+    g.output = std::fopen(outputFile.c_str(), "w");
+    if (!g.output) {
+        std::fprintf(stderr, "drelva-util datagen: cannot write %s\n", outputFile.c_str());
+        return 1;
+    }
+    if (!transTable.resize(hashMb, threads)) {
+        std::fprintf(stderr, "drelva-util datagen: cannot allocate the transposition table\n");
+        return 1;
+    }
+
+    searchOutput = nullptr; // the games' info and bestmove lines are nobody's business
+    g.start = getTickCount();
+    if (seconds > 0) g.deadline = g.start + uint32_t(seconds * 1000);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(playGames, std::ref(g));
+    for (std::thread& t : workers)
+        t.join();
+    std::fclose(g.output);
+    report(g);
+    return 0;
+}
