@@ -25,7 +25,7 @@ struct Search : SearchCore {
     std::condition_variable wakeCondition;
     std::atomic<int32_t> searchRequest{0};
     Move bestMove = 0;
-    int32_t bestScore = 0; // bestMove's score at the last completed iteration, side to move's view
+    int32_t bestScore = 0;  // bestMove's score at the last completed iteration, side to move's view
     std::atomic<bool> abortSearch{false};
     bool ponderRequest = false;
     std::atomic<bool> exitRequest{false};

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "control/limits.h"
-#include "control/output.h"
 #include "control/search.h"
+#include "io/lines.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
 #include "tune/selfplay.h"
@@ -22,16 +22,16 @@ namespace {
 
 int usage() {
     std::fprintf(
-        stderr, "usage: drelva-util datagen --openings FILE --output FILE [--games N] [--nodes N]\n"
-                "                           [--threads N] [--seed S] [--samples N] [--hash MB]\n"
-                "                           [--seconds T] [--quiet]\n");
+        stderr,
+        "usage: drelva-util datagen --openings FILE --output FILE [--games N] [--nodes N]\n"
+        "                           [--threads N] [--seed S] [--samples N] [--hash MB]\n"
+        "                           [--seconds T] [--quiet]\n");
     return 2;
 }
 
-void printLine(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+// Progress and the summary go to standard error: standard output belongs to the search
+// threads' lines, which are switched off for the whole run.
+void printLine(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
 // What the threads share: the next game to start, the output and the running totals.
 struct Generator {
@@ -39,12 +39,12 @@ struct Generator {
     SelfPlaySettings settings;
     uint64_t seed = 1;
     int games = 1000;
-    uint32_t deadline = 0; // tick after which no game starts; 0 for none
+    uint32_t deadline = 0;  // tick after which no game starts; 0 for none
     uint32_t start = 0;
     bool progress = true;
 
     std::atomic<int> nextGame{0};
-    std::mutex outputMutex; // guards everything below
+    std::mutex outputMutex;  // guards everything below
     std::FILE* output = nullptr;
     int finished = 0;
     long long positions = 0;
@@ -96,7 +96,7 @@ void playGames(Generator& g) {
     }
 }
 
-} // namespace
+}  // namespace
 
 int datagenCommand(int argc, char** argv) {
     Generator g;
@@ -152,7 +152,7 @@ int datagenCommand(int argc, char** argv) {
         return 1;
     }
 
-    searchOutput = nullptr; // the games' info and bestmove lines are nobody's business
+    lineOutput = nullptr;  // the games' info and bestmove lines are nobody's business
     g.start = getTickCount();
     if (seconds > 0) g.deadline = g.start + uint32_t(seconds * 1000);
     std::vector<std::thread> workers;

@@ -28,14 +28,14 @@ bool isQuiet(Search& search, int margin) {
     // The node-limited search left its stop bits raised; the quiescence search runs unlimited
     // (it always ends: every line only captures).
     search.flags.store(0, std::memory_order_relaxed);
-    search.limits.infinite.store(true, std::memory_order_relaxed);
-    search.limits.nodeLimit.store(0, std::memory_order_relaxed);
+    search.limits.infinite = true;
+    search.limits.nodeLimit = 0;
     const int staticEval = evaluate(*search.attackMaps, search.position);
     const int quiet = search.quiescence(-MateValue, MateValue, 0);
     return std::abs(quiet - staticEval) <= margin;
 }
 
-} // namespace
+}  // namespace
 
 uint64_t nextRandom(uint64_t& state) {
     uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
@@ -57,7 +57,7 @@ SelfPlayGame playSelfPlayGame(Search& search, const std::string& opening,
 
     std::vector<std::string> candidates;
     Streak whiteWins, blackWins, drawn;
-    int whiteScore = 0; // the last search's score, from White's view
+    int whiteScore = 0;  // the last search's score, from White's view
     for (;;) {
         Move onlyMove = NoMove;
         const GameResult rules = gameResult(pos, onlyMove);
@@ -113,7 +113,7 @@ SelfPlayGame playSelfPlayGame(Search& search, const std::string& opening,
         }
 
         if (move == NoMove || !pos.makeMove(move)) {
-            game.ending = "{No move}"; // cannot happen with a legal move left; ends the game
+            game.ending = "{No move}";  // cannot happen with a legal move left; ends the game
             break;
         }
         ++game.plies;

@@ -9,24 +9,24 @@
 #include "control/search.h"
 
 struct SelfPlaySettings {
-    int nodes = 5000;        // nodes a move, varied at random by up to a quarter either way
-    int samplesPerGame = 16; // most positions kept from one game, chosen at random
-    int firstSamplePly = 16; // the opening plies are the book's, not the engine's
-    int quietMargin = 30;    // largest gap between the static evaluation and the quiescence
-                             // score of a kept position, centipawns
-    int winScore = 1000;     // a game is won once the score stays at least this high ...
-    int winPlies = 8;        // ... for this many plies in a row (both sides agree)
-    int drawScore = 8;       // a game is drawn once the score stays within this of zero ...
-    int drawPlies = 12;      // ... for this many plies in a row ...
-    int drawFromPly = 80;    // ... from this game ply on
-    int maxPlies = 400;      // a game this long is a draw
+    int nodes = 5000;         // nodes a move, varied at random by up to a quarter either way
+    int samplesPerGame = 16;  // most positions kept from one game, chosen at random
+    int firstSamplePly = 16;  // the opening plies are the book's, not the engine's
+    int quietMargin = 30;     // largest gap between the static evaluation and the quiescence
+                              // score of a kept position, centipawns
+    int winScore = 1000;      // a game is won once the score stays at least this high ...
+    int winPlies = 8;         // ... for this many plies in a row (both sides agree)
+    int drawScore = 8;        // a game is drawn once the score stays within this of zero ...
+    int drawPlies = 12;       // ... for this many plies in a row ...
+    int drawFromPly = 80;     // ... from this game ply on
+    int maxPlies = 400;       // a game this long is a draw
 };
 
 struct SelfPlayGame {
-    double result = 0.5;              // White's score: 1, 0.5 or 0
-    const char* ending = "";          // why the game ended
-    int plies = 0;                    // plies played from the opening
-    std::vector<std::string> samples; // FENs of the kept positions
+    double result = 0.5;               // White's score: 1, 0.5 or 0
+    const char* ending = "";           // why the game ended
+    int plies = 0;                     // plies played from the opening
+    std::vector<std::string> samples;  // FENs of the kept positions
 };
 
 // A small random number generator (splitmix64): the state is the caller's.

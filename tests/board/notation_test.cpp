@@ -179,9 +179,10 @@ TEST(Notation, FenWriting) {
         Move m = parseMove(move, pos);
         ASSERT_NE(m, NoMove) << move;
         ASSERT_TRUE(pos.makeMove(m)) << move;
-        if (std::string(move) == "e2e4")
+        if (std::string(move) == "e2e4") {
             EXPECT_EQ(positionToFen(pos),
                       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+        }
     }
     EXPECT_EQ(positionToFen(pos), "rnbk1bnr/ppqppppp/8/2p5/4P3/5N2/PPPPBPPP/RNBQK2R w KQ - 4 4");
 }

@@ -11,6 +11,7 @@
 #include "board/notation.h"
 #include "control/output.h"
 #include "control/search.h"
+#include "io/lines.h"
 #include "search/transposition.h"
 #include "tests/engine/engine_process.h"
 #include "tests/support.h"
@@ -25,7 +26,7 @@ std::unique_ptr<Search> selfPlaySearch() {
     }
     auto search = std::make_unique<Search>();
     search->isMain = true;
-    searchOutput = nullptr;
+    lineOutput = nullptr;
     return search;
 }
 
@@ -36,9 +37,9 @@ TEST(SelfPlay, GamesEndWithTheRightResult) {
         double result;
         const char* ending;
     } cases[] = {
-        {"7k/5Q2/6K1/8/8/8/8/8 w - - 0 60", 1.0, "{White mates}"},           // mate in one
-        {"8/8/8/8/8/6k1/5q2/7K b - - 0 60", 0.0, "{Black mates}"},           // mate in one
-        {"8/8/4k3/8/8/3NK3/8/8 w - - 0 60", 0.5, "{Insufficient material}"}, // no mate possible
+        {"7k/5Q2/6K1/8/8/8/8/8 w - - 0 60", 1.0, "{White mates}"},            // mate in one
+        {"8/8/8/8/8/6k1/5q2/7K b - - 0 60", 0.0, "{Black mates}"},            // mate in one
+        {"8/8/4k3/8/8/3NK3/8/8 w - - 0 60", 0.5, "{Insufficient material}"},  // no mate possible
         {"7k/5K2/6Q1/8/8/8/8/8 b - - 0 60", 0.5, "{Stalemate}"},
         {"r3k3/8/8/8/8/8/5PPP/6K1 w - - 0 30", 0.0, "{Black wins by adjudication}"},
         {"4k3/7r/8/8/8/8/R7/4K3 w - - 0 60", 0.5, "{Draw by adjudication}"},
@@ -183,4 +184,4 @@ TEST(DatagenTool, WritesPositionsTheTunersRead) {
               std::string::npos);
 }
 
-} // namespace
+}  // namespace
