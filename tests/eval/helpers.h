@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/notation.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
@@ -42,24 +43,9 @@ struct TrialWeights {
 // Placement and side to move of a Position as FEN text (castling and en passant, which the
 // evaluation never reads, are left out).
 inline std::string placementFen(const Position& pos) {
-    static const char Letters[] = "  PpNnBbRrQqKk";
-    std::string fen;
-    for (int row = 0; row < 8; ++row) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const Piece p = pos.board[row * 8 + file];
-            if (p == NoPiece) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += char('0' + empty);
-            empty = 0;
-            fen += Letters[p];
-        }
-        if (empty) fen += char('0' + empty);
-        if (row < 7) fen += '/';
-    }
-    return fen + (pos.side == White ? " w - - 0 1" : " b - - 0 1");
+    const std::string fen = positionToFen(pos);
+    const size_t sideEnd = fen.find(' ', fen.find(' ') + 1);
+    return fen.substr(0, sideEnd) + " - - 0 1";
 }
 
 // The colour-mirrored twin: board flipped top to bottom, colours and side to move swapped.
