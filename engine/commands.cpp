@@ -120,8 +120,7 @@ void executeLine(Search& main, const std::string& line) {
     }
 }
 
-int commandLoop(Search& main) {
-    sendLine(std::string("Drelva ") + EngineVersion + " by Halvmark");
+int prepareEngine(Search& main) {
     if (!transTable.resize(128, 1)) {
         sendLine("Fatal error: unable to allocate memory for transposition table");
         return 1;
@@ -132,6 +131,12 @@ int commandLoop(Search& main) {
         sendLine("Fatal error: unable to start the search thread");
         return 1;
     }
+    return 0;
+}
+
+int commandLoop(Search& main) {
+    sendLine(std::string("Drelva ") + EngineVersion + " by Halvmark");
+    if (const int status = prepareEngine(main)) return status;
     std::string line;
     // The end of input ends the process as quit does, even while a search runs.
     while (readLine(stdin, line))

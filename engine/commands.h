@@ -24,6 +24,10 @@ void newGame(Search& main);
 // Runs the handler of one input line.
 void executeLine(Search& main, const std::string& line);
 
+// The initial transposition table and the main search thread. 0, or 1 after the fatal error
+// line when either cannot be had.
+int prepareEngine(Search& main);
+
 // Banner, the initial transposition table, then commands until quit or end of input.
 // Returns 1 only when the initial table cannot be allocated.
 int commandLoop(Search& main);

@@ -14,6 +14,7 @@
 #include "control/limits.h"
 #include "control/search.h"
 #include "io/lines.h"
+#include "io/whole_file.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
 #include "tune/selfplay.h"
@@ -82,7 +83,6 @@ void playGames(Generator& g) {
             text += positionLine(game.result, fen) + "\n";
         std::lock_guard<std::mutex> lock(g.outputMutex);
         std::fputs(text.c_str(), g.output);
-        std::fflush(g.output);
         ++g.finished;
         g.positions += long(game.samples.size());
         g.plies += game.plies;
@@ -142,11 +142,14 @@ int datagenCommand(int argc, char** argv) {
         std::fprintf(stderr, "drelva-util datagen: no openings in %s\n", openingsFile.c_str());
         return 1;
     }
-    g.output = std::fopen(outputFile.c_str(), "w");
-    if (!g.output) {
-        std::fprintf(stderr, "drelva-util datagen: cannot write %s\n", outputFile.c_str());
+    // The positions appear under the output name only once the run is complete.
+    WholeFile output;
+    std::string error;
+    if (!output.open(outputFile, error)) {
+        std::fprintf(stderr, "drelva-util datagen: %s\n", error.c_str());
         return 1;
     }
+    g.output = output.file;
     if (!transTable.resize(hashMb, threads)) {
         std::fprintf(stderr, "drelva-util datagen: cannot allocate the transposition table\n");
         return 1;
@@ -160,7 +163,10 @@ int datagenCommand(int argc, char** argv) {
         workers.emplace_back(playGames, std::ref(g));
     for (std::thread& t : workers)
         t.join();
-    std::fclose(g.output);
+    if (!output.commit(error)) {
+        std::fprintf(stderr, "drelva-util datagen: %s\n", error.c_str());
+        return 1;
+    }
     report(g);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "eval/params.h"
 #include "eval/tables.h"
 #include "io/lines.h"
+#include "io/whole_file.h"
 #include "tools/commands.h"
 #include "tune/gradient.h"
 #include "tune/optimiser.h"
@@ -186,17 +187,33 @@ int tuneToolCommand(int argc, char** argv) {
     int changed = 0;
     for (int w = 0; w < WEIGHT_COUNT; ++w)
         changed += tuned[size_t(w)] != start[size_t(w)];
-    writeWeights(tuned, output);
+    // Both files appear under their names only when written whole.
+    WholeFile weightsFile;
+    std::string error;
+    if (!weightsFile.open(output, error)) {
+        std::fprintf(stderr, "drelva-util tune: %s\n", error.c_str());
+        return 1;
+    }
+    writeWeights(tuned, weightsFile.temporary);
+    if (!weightsFile.commit(error)) {
+        std::fprintf(stderr, "drelva-util tune: %s\n", error.c_str());
+        return 1;
+    }
     if (!reportFile.empty()) {
         // Per free weight: its label, the value before and after, and how often it was seen.
         const std::vector<double> seen = weightEvidence(training);
-        std::FILE* out = std::fopen(reportFile.c_str(), "w");
-        if (out) {
-            for (int w = 0; w < WEIGHT_COUNT; ++w)
-                if (!frozen[size_t(w)])
-                    std::fprintf(out, "%s %d %d %.1f\n", paramLabel(w).c_str(), start[size_t(w)],
-                                 tuned[size_t(w)], seen[size_t(w)]);
-            std::fclose(out);
+        WholeFile reportOut;
+        if (!reportOut.open(reportFile, error)) {
+            std::fprintf(stderr, "drelva-util tune: %s\n", error.c_str());
+            return 1;
+        }
+        for (int w = 0; w < WEIGHT_COUNT; ++w)
+            if (!frozen[size_t(w)])
+                std::fprintf(reportOut.file, "%s %d %d %.1f\n", paramLabel(w).c_str(),
+                             start[size_t(w)], tuned[size_t(w)], seen[size_t(w)]);
+        if (!reportOut.commit(error)) {
+            std::fprintf(stderr, "drelva-util tune: %s\n", error.c_str());
+            return 1;
         }
     }
     sendLine("wrote " + output + " (" + std::to_string(changed) + " weights changed)");

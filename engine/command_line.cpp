@@ -1,0 +1,94 @@
+#include "engine/command_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "control/search.h"
+#include "engine/bench.h"
+#include "engine/commands.h"
+#include "engine/genfens.h"
+#include "engine/parsing.h"
+#include "io/lines.h"
+
+namespace {
+
+// The first words a UCI line may start with, taken whole (a GUI's "goxyz" counts as go; an
+// argument does not).
+const char* const UciWords[] = {"go",   "position",   "setoption", "isready", "stop", "ponderhit",
+                                "quit", "ucinewgame", "uci",       "tune",    "eval"};
+
+bool isDigits(const std::string& s) {
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    endProcess(1);
+}
+
+void benchArgument(const std::vector<std::string>& tokens) {
+    const int depth = tokens.size() > 1 ? std::atoi(tokens[1].c_str()) : BENCH_DEPTH;
+    const BenchResult bench = runBench(depth, 1);
+    if (!bench.ok) fail("bench: " + bench.error);
+    const std::string nodes = std::to_string(bench.nodes);
+    const std::string nps = std::to_string(bench.nodesPerSecond());
+    sendLine("Positions: " + std::to_string(bench.positions) + ", depth " + std::to_string(depth) +
+             ", time " + std::to_string(bench.milliseconds) + " ms");
+    sendLine("Nodes searched: " + nodes);
+    sendLine("Nodes/second: " + nps);
+    sendLine(nodes + " nodes " + nps + " nps");
+}
+
+void genfensArgument(Search& main, const std::vector<std::string>& tokens) {
+    GenfensRequest request;
+    std::string error;
+    if (!parseGenfens(tokens, request, error)) fail(error);
+    const auto emit = [](const std::string& fen) { sendLine("info string genfens " + fen); };
+    if (!generateFens(request, main.chess960, emit, error)) fail(error);
+}
+
+}  // namespace
+
+bool checkArgument(const std::string& argument, std::string& error) {
+    const std::vector<std::string> tokens = tokenize(argument, " ");
+    const std::string word = tokens.empty() ? "" : tokens[0];
+    if (word == "bench") {
+        if (tokens.size() <= 2 &&
+            (tokens.size() == 1 || (isDigits(tokens[1]) && std::atoi(tokens[1].c_str()) >= 1 &&
+                                    std::atoi(tokens[1].c_str()) < MAX_PLY)))
+            return true;
+        error = "usage: bench [DEPTH], DEPTH from 1 to " + std::to_string(MAX_PLY - 1);
+        return false;
+    }
+    if (word == "genfens") {
+        GenfensRequest request;
+        return parseGenfens(tokens, request, error);
+    }
+    for (const char* uci : UciWords) {
+        if (word != uci) continue;
+        if (word == "go" && (findToken(tokens, 1, "infinite") < tokens.size() ||
+                             findToken(tokens, 1, "ponder") < tokens.size())) {
+            error = "'" + argument + "' would search until a stop that nothing sends";
+            return false;
+        }
+        return true;
+    }
+    error = "unknown argument '" + argument + "'";
+    return false;
+}
+
+void runArguments(Search& main, const std::vector<std::string>& arguments) {
+    if (const int status = prepareEngine(main)) endProcess(status);
+    for (const std::string& argument : arguments) {
+        const std::vector<std::string> tokens = tokenize(argument, " ");
+        if (tokens[0] == "bench")
+            benchArgument(tokens);
+        else if (tokens[0] == "genfens")
+            genfensArgument(main, tokens);
+        else
+            executeLine(main, argument);
+        main.threads.waitUntilIdle();
+    }
+    endProcess(0);
+}

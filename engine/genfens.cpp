@@ -1,0 +1,159 @@
+#include "engine/genfens.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "control/limits.h"
+#include "control/output.h"
+#include "control/search.h"
+#include "io/lines.h"
+#include "search/transposition.h"
+#include "tune/selfplay.h"
+
+namespace {
+
+bool isDigits(const std::string& s) {
+    return !s.empty() && s.size() <= 19 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A legal move of the position chosen by the generator, NoMove when there is none. The
+// moves are taken in the generator's order, which is the same in every build.
+Move randomLegalMove(Position& pos, uint64_t& random) {
+    MoveList list;
+    generateAll(pos, list);
+    Move legal[MAX_MOVES];
+    int count = 0;
+    for (uint64_t i = 0; i < list.count; ++i)
+        if (pos.makeMove(list[i])) {
+            pos.unmakeMove();
+            legal[count++] = list[i];
+        }
+    return count ? legal[nextRandom(random) % uint64_t(count)] : NoMove;
+}
+
+}  // namespace
+
+bool parseGenfens(const std::vector<std::string>& tokens, GenfensRequest& request,
+                  std::string& error) {
+    if (tokens.size() < 6 || tokens[0] != "genfens" || tokens[2] != "seed" || tokens[4] != "book") {
+        error = "genfens: usage: genfens N seed S book None|FILE";
+        return false;
+    }
+    if (!isDigits(tokens[1]) || std::atoll(tokens[1].c_str()) < 1 ||
+        std::atoll(tokens[1].c_str()) > GENFENS_MAX_COUNT) {
+        error = "genfens: the count must be a number from 1 to " +
+                std::to_string(GENFENS_MAX_COUNT) + ", not '" + tokens[1] + "'";
+        return false;
+    }
+    if (!isDigits(tokens[3])) {
+        error = "genfens: the seed must be an unsigned number, not '" + tokens[3] + "'";
+        return false;
+    }
+    request.count = std::atoi(tokens[1].c_str());
+    request.seed = std::strtoull(tokens[3].c_str(), nullptr, 10);
+    request.book = tokens[5] == "None" ? "" : tokens[5];
+    return true;
+}
+
+bool readBook(const std::string& file, bool chess960, std::vector<std::string>& book,
+              std::string& error) {
+    std::ifstream in(file);
+    if (!in) {
+        error = "genfens: cannot read the book " + file;
+        return false;
+    }
+    auto check = std::make_unique<Position>();
+    int lineNumber = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNumber;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        const std::string fen = openingFen(line);
+        if (fen.empty() || !check->setFen(fen, chess960)) {
+            error = "genfens: book " + file + " line " + std::to_string(lineNumber) +
+                    " is not a position: " + line;
+            return false;
+        }
+        book.push_back(fen);
+    }
+    if (in.bad()) {
+        error = "genfens: cannot read the book " + file;
+        return false;
+    }
+    if (book.empty()) {
+        error = "genfens: the book " + file + " holds no position";
+        return false;
+    }
+    return true;
+}
+
+bool generateFens(const GenfensRequest& request, bool chess960,
+                  const std::function<void(const std::string&)>& emit, std::string& error) {
+    std::vector<std::string> book;
+    if (!request.book.empty() && !readBook(request.book, chess960, book, error)) return false;
+
+    const uint64_t previousMb = transTable.entryCount * sizeof(TransEntry) >> 20;
+    if (!transTable.resize(GENFENS_HASH_MB, 1)) {
+        error = "genfens: cannot allocate the transposition table";
+        return false;
+    }
+    auto search = std::make_unique<Search>();
+    search->isMain = true;
+    search->probeDepth = 1;
+    Position& pos = search->position;
+
+    // The searches' info and bestmove lines are not ours to print.
+    std::FILE* const savedOutput = lineOutput;
+    lineOutput = nullptr;
+    uint64_t random = request.seed;
+    int found = 0;
+    const int64_t tries = int64_t(request.count) * GENFENS_TRIES;
+    for (int64_t attempt = 0; attempt < tries && found < request.count; ++attempt) {
+        int plies;
+        if (book.empty()) {
+            pos.setStart(chess960);
+            plies = GENFENS_PLIES + int(nextRandom(random) % 2);
+        } else {
+            pos.setFen(book[nextRandom(random) % book.size()], chess960);
+            plies = GENFENS_BOOK_PLIES + int(nextRandom(random) % 2);
+        }
+        bool playable = true;
+        for (int p = 0; p < plies && playable; ++p) {
+            const Move move = randomLegalMove(pos, random);
+            playable = move != NoMove && pos.makeMove(move);
+        }
+        if (!playable) continue;
+        // The game must go on, with a choice to make for the side to move.
+        Move only = NoMove;
+        const GameResult rules = gameResult(pos, only);
+        if (rules.finished || rules.legalMoves < 2) continue;
+        const std::string fen = positionToFen(pos);
+
+        // Every candidate is searched from a fresh table and fresh histories, so that its
+        // verdict depends on the position alone.
+        transTable.clear(1);
+        transTable.age.store(0, std::memory_order_relaxed);
+        search->clearOrderingTables();
+        SearchLimits limits;
+        limits.depthLimit = GENFENS_DEPTH;
+        computeTimeBudget(limits);
+        search->think(limits, 1, false);
+        if (std::abs(search->bestScore) > GENFENS_MAX_SCORE) continue;
+
+        lineOutput = savedOutput;
+        emit(fen);
+        lineOutput = nullptr;
+        ++found;
+    }
+    lineOutput = savedOutput;
+    search.reset();
+    transTable.resize(previousMb ? int64_t(previousMb) : 1, 1);
+    if (found < request.count) {
+        error = "genfens: only " + std::to_string(found) + " of " + std::to_string(request.count) +
+                " positions were balanced after " + std::to_string(tries) + " tries";
+        return false;
+    }
+    return true;
+}
