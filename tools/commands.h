@@ -9,3 +9,4 @@ int benchCommand(int argc, char** argv);     // bench [DEPTH]
 int probeCommand(int argc, char** argv);     // probe --path DIRS [FEN]
 int tuneToolCommand(int argc, char** argv);  // tune POSITIONS [options]: the fast tuner
 int datagenCommand(int argc, char** argv);   // datagen --openings F --output F: self-play data
+int positionsCommand(int argc, char** argv);  // positions [options] GAMES.pgn ...: quiet positions

@@ -28,6 +28,8 @@ const Subcommand Subcommands[] = {
     {"datagen", datagenCommand,
      "datagen --openings FILE --output FILE [--games N] [--nodes N] [--threads N] [--seed S] "
      "[--samples N] [--hash MB] [--seconds T] [--quiet]"},
+    {"positions", positionsCommand,
+     "positions [--min-ply P] [--every K] [--output FILE] GAMES.pgn ..."},
 };
 
 int usage() {
