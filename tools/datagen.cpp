@@ -2,6 +2,7 @@
 // its own search object (all share the transposition table), from openings drawn at random
 // from a book, and writes the sampled positions of every finished game at once.
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +29,17 @@ int usage() {
         "                           [--threads N] [--seed S] [--samples N] [--hash MB]\n"
         "                           [--seconds T] [--quiet]\n");
     return 2;
+}
+
+// Ctrl-C (or SIGTERM) ends the run early but cleanly: no new game starts, the running ones are
+// finished, and the file is written as after a complete run. A second signal ends the process
+// at once, leaving no file under the output name.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void onInterrupt(int signal) {
+    interrupted.store(true, std::memory_order_relaxed);
+    std::signal(signal, SIG_DFL);
 }
 
 // Progress and the summary go to standard error: standard output belongs to the search
@@ -71,6 +83,7 @@ void playGames(Generator& g) {
     search->probeDepth = 1;
     for (;;) {
         if (g.deadline && int32_t(getTickCount() - g.deadline) >= 0) return;
+        if (interrupted.load(std::memory_order_relaxed)) return;
         const int index = g.nextGame.fetch_add(1);
         if (index >= g.games) return;
         // Every game has its own random stream: the opening and the node counts.
@@ -156,6 +169,8 @@ int datagenCommand(int argc, char** argv) {
     }
 
     lineOutput = nullptr;  // the games' info and bestmove lines are nobody's business
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
     g.start = getTickCount();
     if (seconds > 0) g.deadline = g.start + uint32_t(seconds * 1000);
     std::vector<std::thread> workers;
