@@ -9,6 +9,7 @@
 #include "engine/genfens.h"
 #include "engine/parsing.h"
 #include "io/lines.h"
+#include "search/transposition.h"
 
 namespace {
 
@@ -29,8 +30,12 @@ bool isDigits(const std::string& s) {
 
 void benchArgument(const std::vector<std::string>& tokens) {
     const int depth = tokens.size() > 1 ? std::atoi(tokens[1].c_str()) : BENCH_DEPTH;
+    // The bench has a table of its own size; the commands after it find the one they had.
+    const int64_t previousMb = int64_t(transTable.entryCount * sizeof(TransEntry) >> 20);
     const BenchResult bench = runBench(depth, 1);
     if (!bench.ok) fail("bench: " + bench.error);
+    if (previousMb && !transTable.resize(previousMb, 1))
+        fail("Fatal error: unable to allocate memory for transposition table");
     const std::string nodes = std::to_string(bench.nodes);
     const std::string nps = std::to_string(bench.nodesPerSecond());
     sendLine("Positions: " + std::to_string(bench.positions) + ", depth " + std::to_string(depth) +

@@ -149,7 +149,11 @@ bool generateFens(const GenfensRequest& request, bool chess960,
     }
     lineOutput = savedOutput;
     search.reset();
-    transTable.resize(previousMb ? int64_t(previousMb) : 1, 1);
+    if (previousMb && !transTable.resize(int64_t(previousMb), 1)) {
+        error = "genfens: cannot allocate the transposition table of " +
+                std::to_string(previousMb) + " MB again";
+        return false;
+    }
     if (found < request.count) {
         error = "genfens: only " + std::to_string(found) + " of " + std::to_string(request.count) +
                 " positions were balanced after " + std::to_string(tries) + " tries";

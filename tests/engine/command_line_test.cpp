@@ -122,7 +122,7 @@ TEST(CommandLine, BenchReadsAsOpenBenchReadsIt) {
 
 TEST(CommandLine, UciLinesRunInOrderEachSearchFinishing) {
     const ProgramRun r = run(DRELVA_ENGINE_PATH, {"position startpos moves e2e4", "go depth 4",
-                                           "position startpos", "go nodes 300", "isready"});
+                                                  "position startpos", "go nodes 300", "isready"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_FALSE(r.out.empty());
     std::vector<size_t> bestmoves;
@@ -227,8 +227,9 @@ TEST(CommandLine, GenfensFromABookAndItsErrors) {
     EXPECT_EQ(genfens(DRELVA_ENGINE_PATH, "genfens 6 seed 9 book " + dir.file("book.epd"), status),
               fens);
 
-    std::ofstream(dir.file("damaged.epd")) << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n"
-                                           << "this is no position\n";
+    std::ofstream(dir.file("damaged.epd"))
+        << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n"
+        << "this is no position\n";
     std::ofstream(dir.file("empty.epd")) << "\n";
     for (const char* book : {"missing.epd", "damaged.epd", "empty.epd"}) {
         const ProgramRun r =
@@ -238,7 +239,8 @@ TEST(CommandLine, GenfensFromABookAndItsErrors) {
         EXPECT_EQ(lineCount(r.err), 1) << r.err;
         EXPECT_NE(r.err.find(book), std::string::npos) << r.err;
     }
-    const ProgramRun damaged = run(DRELVA_ENGINE_PATH, {"genfens 3 seed 1 book " + dir.file("damaged.epd")});
+    const ProgramRun damaged =
+        run(DRELVA_ENGINE_PATH, {"genfens 3 seed 1 book " + dir.file("damaged.epd")});
     EXPECT_NE(damaged.err.find("line 2"), std::string::npos) << damaged.err;
 }
 

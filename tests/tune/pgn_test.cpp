@@ -41,8 +41,8 @@ std::vector<PgnGame> readAll(const std::string& text) {
 std::string replayed(const PgnGame& game, std::string& error) {
     auto pos = std::make_unique<Position>();
     std::string moves;
-    if (!replayGame(game, *pos, [&](Position&, Move m, int) { moves += moveToUci(m) + " "; },
-                    error))
+    if (!replayGame(
+            game, *pos, [&](Position&, Move m, int) { moves += moveToUci(m) + " "; }, error))
         return "";
     return moves;
 }
@@ -82,8 +82,8 @@ TEST(Pgn, WhatTheWritersPutInTheirFiles) {
          "[Variant \"Chess960\"]\n[Result \"1-0\"]\n"
          "[FEN \"r3k3/8/8/8/8/8/8/1R3K1R w HBa - 0 1\"]\n\n1. O-O 0-0-0 1-0\n",
          "f1h1 e8a8 ", 1.0},
-        {"no termination marker, the Result tag speaks",
-         "[Result \"1-0\"]\n\n1. e4 e5\n", "e2e4 e7e5 ", 1.0},
+        {"no termination marker, the Result tag speaks", "[Result \"1-0\"]\n\n1. e4 e5\n",
+         "e2e4 e7e5 ", 1.0},
         {"an unfinished game", "[Result \"*\"]\n\n1. e4 *\n", "e2e4 ", -1},
         {"the marker against the Result tag", "[Result \"1-0\"]\n\n1. e4 0-1\n", "e2e4 ", -2},
         {"no result at all", "1. e4 e5 2. Nf3\n", "e2e4 e7e5 g1f3 ", -1},
@@ -205,17 +205,17 @@ const char* const QuietGame =
 
 TEST(PositionsTool, DamagedGamesAreSkippedWithAWarning) {
     TempDir dir;
-    std::ofstream(dir.file("games.pgn")) << QuietGame << "\n[Event \"broken\"]\n\n1. e4 e5 2. Kxe8 1-0\n"
-                                         << "\n[Result \"*\"]\n\n1. e4 *\n\n"
-                                         << QuietGame;
+    std::ofstream(dir.file("games.pgn"))
+        << QuietGame << "\n[Event \"broken\"]\n\n1. e4 e5 2. Kxe8 1-0\n"
+        << "\n[Result \"*\"]\n\n1. e4 *\n\n"
+        << QuietGame;
     std::string err;
     ASSERT_EQ(runUtil("positions --min-ply 4 --output " + dir.file("out.fen") + " " +
                           dir.file("games.pgn"),
                       err),
               0)
         << err;
-    EXPECT_NE(err.find("games.pgn: game 2 skipped: move 3 'Kxe8' is not legal"),
-              std::string::npos)
+    EXPECT_NE(err.find("games.pgn: game 2 skipped: move 3 'Kxe8' is not legal"), std::string::npos)
         << err;
     EXPECT_NE(err.find("4 games read, 2 skipped (1 without a result, 1 damaged)"),
               std::string::npos)
