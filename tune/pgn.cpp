@@ -93,15 +93,19 @@ int PgnReader::peek() {
     return (unsigned char)buffer[at];
 }
 
-bool PgnReader::atTagLine() {
-    // Two characters ahead: '[' and a letter. "[%clk ...]" inside a comment is no tag.
-    if (length - at < 2) {
+bool PgnReader::lookAhead(size_t n) {
+    if (length - at < n) {
         std::memmove(buffer, buffer + at, length - at);
         length -= at;
         at = 0;
         length += std::fread(buffer + length, 1, sizeof buffer - length, in);
     }
-    return length - at >= 2 && buffer[at] == '[' && std::isalpha((unsigned char)buffer[at + 1]);
+    return length - at >= n;
+}
+
+bool PgnReader::atTagLine() {
+    // Two characters ahead: '[' and a letter. "[%clk ...]" inside a comment is no tag.
+    return lookAhead(2) && buffer[at] == '[' && std::isalpha((unsigned char)buffer[at + 1]);
 }
 
 void PgnReader::readTag(PgnGame& game) {
@@ -141,6 +145,11 @@ bool PgnReader::next(PgnGame& game) {
     bool any = false;      // anything of a game read
     bool inMoves = false;  // past the tag pairs
     int depth = 0;         // open variations
+    // A byte-order mark some editors put at the start of a file is no part of the first game.
+    if (consumed == 0 && lookAhead(3) && std::memcmp(buffer + at, "\xEF\xBB\xBF", 3) == 0) {
+        at += 3;
+        consumed += 3;
+    }
     if (pendingTag) {
         pendingTag = false;
         any = true;
@@ -264,7 +273,7 @@ bool replayGame(const PgnGame& game, Position& pos,
     const bool chess960 =
         variant.find("960") != std::string::npos || variant.find("fischer") != std::string::npos;
     if (!chess960 && !variant.empty() && variant != "standard" && variant != "chess" &&
-        variant != "normal") {
+        variant != "normal" && variant != "from position") {
         error = "variant " + game.tag("Variant") + " is not chess";
         return false;
     }

@@ -41,7 +41,8 @@ private:
     int get();
     int peek();
     void readTag(PgnGame& game);
-    bool atTagLine();  // after a line feed: the line starts a tag pair
+    bool lookAhead(size_t n);  // at least n characters in the buffer, unless the stream ends
+    bool atTagLine();          // after a line feed: the line starts a tag pair
 
     std::FILE* in;
     char buffer[1 << 16];

@@ -87,6 +87,10 @@ TEST(Pgn, WhatTheWritersPutInTheirFiles) {
         {"an unfinished game", "[Result \"*\"]\n\n1. e4 *\n", "e2e4 ", -1},
         {"the marker against the Result tag", "[Result \"1-0\"]\n\n1. e4 0-1\n", "e2e4 ", -2},
         {"no result at all", "1. e4 e5 2. Nf3\n", "e2e4 e7e5 g1f3 ", -1},
+        {"a byte-order mark, CR LF line ends, a FEN game as an online site tags it",
+         "\xEF\xBB\xBF[Variant \"From Position\"]\r\n[Result \"0-1\"]\r\n"
+         "[FEN \"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1\"]\r\n\r\n1. Kxe2 Kd7 0-1\r\n",
+         "e1e2 e8d7 ", 0.0},
     };
     for (const auto& c : cases) {
         const std::vector<PgnGame> games = readAll(c.text);
