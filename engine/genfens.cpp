@@ -1,7 +1,6 @@
 #include "engine/genfens.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "board/movegen.h"
@@ -58,32 +57,53 @@ bool parseGenfens(const std::vector<std::string>& tokens, GenfensRequest& reques
     return true;
 }
 
-bool readBook(const std::string& file, bool chess960, std::vector<std::string>& book,
-              std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = "genfens: cannot read the book " + file;
+GenfensBook::~GenfensBook() {
+    if (file) std::fclose(file);
+}
+
+std::string GenfensBook::fen(size_t i) const {
+    std::string line;
+    if (std::fseek(file, long(offsets[i]), SEEK_SET) != 0) return line;
+    for (int c = std::getc(file); c != EOF && c != '\n'; c = std::getc(file))
+        line += char(c);
+    return openingFen(line);
+}
+
+bool openBook(const std::string& name, bool chess960, GenfensBook& book, std::string& error) {
+    book.file = std::fopen(name.c_str(), "rb");
+    if (!book.file) {
+        error = "genfens: cannot read the book " + name;
         return false;
     }
     auto check = std::make_unique<Position>();
-    int lineNumber = 0;
-    for (std::string line; std::getline(in, line);) {
+    std::string line;
+    uint64_t offset = 0;
+    int64_t lineNumber = 0;
+    for (int c = std::getc(book.file); c != EOF;) {
+        line.clear();
+        const uint64_t start = offset;
+        for (; c != EOF && c != '\n'; c = std::getc(book.file), ++offset)
+            line += char(c);
+        if (c == '\n') {
+            c = std::getc(book.file);
+            ++offset;
+        }
         ++lineNumber;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         const std::string fen = openingFen(line);
         if (fen.empty() || !check->setFen(fen, chess960)) {
-            error = "genfens: book " + file + " line " + std::to_string(lineNumber) +
+            error = "genfens: book " + name + " line " + std::to_string(lineNumber) +
                     " is not a position: " + line;
             return false;
         }
-        book.push_back(fen);
+        book.offsets.push_back(start);
     }
-    if (in.bad()) {
-        error = "genfens: cannot read the book " + file;
+    if (std::ferror(book.file)) {
+        error = "genfens: cannot read the book " + name;
         return false;
     }
-    if (book.empty()) {
-        error = "genfens: the book " + file + " holds no position";
+    if (book.offsets.empty()) {
+        error = "genfens: the book " + name + " holds no position";
         return false;
     }
     return true;
@@ -91,8 +111,8 @@ bool readBook(const std::string& file, bool chess960, std::vector<std::string>& 
 
 bool generateFens(const GenfensRequest& request, bool chess960,
                   const std::function<void(const std::string&)>& emit, std::string& error) {
-    std::vector<std::string> book;
-    if (!request.book.empty() && !readBook(request.book, chess960, book, error)) return false;
+    GenfensBook book;
+    if (!request.book.empty() && !openBook(request.book, chess960, book, error)) return false;
 
     const uint64_t previousMb = transTable.entryCount * sizeof(TransEntry) >> 20;
     if (!transTable.resize(GENFENS_HASH_MB, 1)) {
@@ -112,11 +132,15 @@ bool generateFens(const GenfensRequest& request, bool chess960,
     const int64_t tries = int64_t(request.count) * GENFENS_TRIES;
     for (int64_t attempt = 0; attempt < tries && found < request.count; ++attempt) {
         int plies;
-        if (book.empty()) {
+        if (book.offsets.empty()) {
             pos.setStart(chess960);
             plies = GENFENS_PLIES + int(nextRandom(random) % 2);
         } else {
-            pos.setFen(book[nextRandom(random) % book.size()], chess960);
+            if (!pos.setFen(book.fen(nextRandom(random) % book.offsets.size()), chess960)) {
+                lineOutput = savedOutput;
+                error = "genfens: the book " + request.book + " changed while it was read";
+                return false;
+            }
             plies = GENFENS_BOOK_PLIES + int(nextRandom(random) % 2);
         }
         bool playable = true;

@@ -6,6 +6,7 @@
 // generator, and the search is one thread to a fixed depth on a fresh table.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,11 +31,25 @@ struct GenfensRequest {
 bool parseGenfens(const std::vector<std::string>& tokens, GenfensRequest& request,
                   std::string& error);
 
-// The book's positions, one a line (a FEN, or EPD with hmvc/fmvn operations); blank lines
-// are skipped. False, with a message naming the file and line, when the file cannot be read,
-// a line is no position the board accepts, or there is none.
-bool readBook(const std::string& file, bool chess960, std::vector<std::string>& book,
-              std::string& error);
+// An opening book on disk: where each of its positions starts. Only the lines drawn are read
+// again, so a book of millions of lines costs a few bytes a line.
+struct GenfensBook {
+    std::FILE* file = nullptr;
+    std::vector<uint64_t> offsets;  // of the non-blank lines
+
+    GenfensBook() = default;
+    ~GenfensBook();
+    GenfensBook(const GenfensBook&) = delete;
+    GenfensBook& operator=(const GenfensBook&) = delete;
+
+    // The FEN of position i, its counters taken from the EPD operations when it has them.
+    std::string fen(size_t i) const;
+};
+
+// Opens the book: one position a line (a FEN, or EPD with hmvc/fmvn operations), blank lines
+// skipped, every line checked. False, with a message naming the file and line, when the file
+// cannot be read, a line is no position the board accepts, or there is none.
+bool openBook(const std::string& file, bool chess960, GenfensBook& book, std::string& error);
 
 // Produces the positions one by one, handing each FEN to `emit` as soon as it is found.
 // False, with a message, when the book is bad, the table cannot be had, or GENFENS_TRIES
