@@ -1,5 +1,6 @@
 #include "engine/genfens.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -15,7 +16,7 @@
 namespace {
 
 bool isDigits(const std::string& s) {
-    return !s.empty() && s.size() <= 19 && s.find_first_not_of("0123456789") == std::string::npos;
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // A legal move of the position chosen by the generator, NoMove when there is none. The
@@ -47,12 +48,15 @@ bool parseGenfens(const std::vector<std::string>& tokens, GenfensRequest& reques
                 std::to_string(GENFENS_MAX_COUNT) + ", not '" + tokens[1] + "'";
         return false;
     }
-    if (!isDigits(tokens[3])) {
-        error = "genfens: the seed must be an unsigned number, not '" + tokens[3] + "'";
+    errno = 0;
+    const uint64_t seed = std::strtoull(tokens[3].c_str(), nullptr, 10);
+    if (tokens[3].empty() || tokens[3].find_first_not_of("0123456789") != std::string::npos ||
+        errno == ERANGE) {
+        error = "genfens: the seed must be a number from 0 to 2^64 - 1, not '" + tokens[3] + "'";
         return false;
     }
     request.count = std::atoi(tokens[1].c_str());
-    request.seed = std::strtoull(tokens[3].c_str(), nullptr, 10);
+    request.seed = seed;
     request.book = tokens[5] == "None" ? "" : tokens[5];
     return true;
 }

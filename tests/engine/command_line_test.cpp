@@ -153,6 +153,7 @@ TEST(CommandLine, RefusedArgumentsRunNothing) {
                                                {"genfens 0 seed 1 book None"},
                                                {"genfens x seed 1 book None"},
                                                {"genfens 5 seed -1 book None"},
+                                               {"genfens 5 seed 18446744073709551616 book None"},
                                                {"genfens 5 book None"}}) {
         const ProgramRun r = run(DRELVA_ENGINE_PATH, args);
         EXPECT_EQ(r.status, 2) << args.back();
