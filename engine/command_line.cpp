@@ -84,7 +84,16 @@ bool checkArgument(const std::string& argument, std::string& error) {
 }
 
 void runArguments(Search& main, const std::vector<std::string>& arguments) {
-    if (const int status = prepareEngine(main)) endProcess(status);
+    // bench and genfens bring their own tables, and quit needs none; the 128 MB one and the
+    // search thread are set up only for the other commands, so that a tester's many copies of
+    // bench or genfens at once do not each take it.
+    bool uciCommands = false;
+    for (const std::string& argument : arguments) {
+        const std::string word = tokenize(argument, " ")[0];
+        uciCommands = uciCommands || (word != "bench" && word != "genfens" && word != "quit");
+    }
+    if (uciCommands)
+        if (const int status = prepareEngine(main)) endProcess(status);
     for (const std::string& argument : arguments) {
         const std::vector<std::string> tokens = tokenize(argument, " ");
         if (tokens[0] == "bench")
