@@ -245,6 +245,10 @@ bool PgnReader::next(PgnGame& game) {
         while (dots < token.size() && token[dots] == '.')
             ++dots;
         if (dots > skip || skip == token.size()) token.erase(0, dots);
+        if (token == "--" || token == "Z0" || token == "0000") {
+            damage("a null move");  // no board can replay it
+            continue;
+        }
         if (token.empty() || isAnnotation(token)) continue;
         while (!token.empty() && std::strchr("+#!?", token.back()))
             token.pop_back();

@@ -112,9 +112,10 @@ TEST(Pgn, GamesFollowEachOtherAndDamageStaysInItsGame) {
         "[Event \"6\"]\n\n1. e4 e5 2. Ke3 1-0\n"
         "[Event \"7\"]\n\n1. e4 ) e5 1-0\n"
         "[Event \"8\"]\n[Variant \"Crazyhouse\"]\n\n1. e4 1-0\n"
-        "[Event \"9\"]\n[FEN \"8/8/8/8 w - - 0 1\"]\n\n1. e4 1-0\n";
+        "[Event \"9\"]\n[FEN \"8/8/8/8 w - - 0 1\"]\n\n1. e4 1-0\n"
+        "[Event \"10\"]\n\n1. e4 -- 2. d4 1-0\n";
     const std::vector<PgnGame> games = readAll(text);
-    ASSERT_EQ(games.size(), 9u);
+    ASSERT_EQ(games.size(), 10u);
     for (size_t i = 0; i < games.size(); ++i) {
         EXPECT_EQ(games[i].number, int64_t(i + 1));
         EXPECT_EQ(games[i].tag("Event"), std::to_string(i + 1));
@@ -133,6 +134,7 @@ TEST(Pgn, GamesFollowEachOtherAndDamageStaysInItsGame) {
     EXPECT_EQ(error, "variant Crazyhouse is not chess");
     EXPECT_EQ(replayed(games[8], error), "");
     EXPECT_EQ(error.rfind("FEN tag refused", 0), 0u) << error;
+    EXPECT_EQ(games[9].damage, "a null move");
 }
 
 TEST(Pgn, SanSpellings) {
