@@ -63,3 +63,39 @@ void zeroPages(void* begin, size_t bytes) {
         std::memset(reinterpret_cast<void*>(first), 0, last - first);
     std::memset(reinterpret_cast<void*>(last), 0, end - last);
 }
+
+namespace {
+
+size_t roundToHugePages(size_t bytes) {
+    return (bytes + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+}
+
+}  // namespace
+
+void* allocateHugePages(size_t bytes) {
+    if (bytes == 0 || bytes > SIZE_MAX - 2 * HUGE_PAGE_BYTES) return nullptr;
+    const size_t size = roundToHugePages(bytes);
+    // Map one huge page more than needed, then give back what lies before the first boundary
+    // and after the block; only address space is spent on the slack, never memory.
+    void* mapped = mmap(nullptr, size + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const uintptr_t start = uintptr_t(mapped);
+    const uintptr_t aligned = (start + HUGE_PAGE_BYTES - 1) & ~uintptr_t(HUGE_PAGE_BYTES - 1);
+    if (aligned > start) munmap(mapped, aligned - start);
+    const uintptr_t tail = start + size + HUGE_PAGE_BYTES - (aligned + size);
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
+    void* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    // A kernel without transparent huge pages, or with them switched off, refuses: the
+    // ordinary pages serve as well, only with more address translation misses.
+    madvise(block, size, MADV_HUGEPAGE);
+#endif
+    // The table holds no pointers, so the leak checker need not search it.
+    return block;
+}
+
+void releaseHugePages(void* block, size_t bytes) {
+    if (!block) return;
+    munmap(block, roundToHugePages(bytes));
+}

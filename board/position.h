@@ -116,6 +116,11 @@ struct Position {
     bool canCastle(Color c, int wing) const;
     int repetitions() const;
     uint64_t key() const;
+    // The key the position will have once m is played, computed without playing it (for
+    // fetching the child's table entry early). Exact for every move except Chess960
+    // castling, which moves the rook in a way this leaves out; it is only a hint there.
+    uint64_t keyAfter(Move m) const;
+    uint64_t keyAfterNull() const;
 
     Bitboard occupancy() const { return colorBB[White] | colorBB[Black]; }
     Bitboard pieces(Piece kind, Color c) const { return pieceBB[kind | c]; }

@@ -149,6 +149,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         if (!noNullMove && !pvNode && depth >= NullMoveDepth && withPieces && staticEval >= beta &&
             !ttExact) {
             const int r = nullMoveReduction(depth, staticEval - beta);
+            transTable.prefetch(pos.keyAfterNull());
             pos.makeNull();
             moveStack[ply] = NoMove;
             const int s = -alphaBeta(-beta, -beta + 1, depth - r, ply + 1, true, false, false);
@@ -172,6 +173,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
             for (uint64_t i = 0; i < captures.count; ++i) {
                 const Move m = captures[i];
                 if (seeMove(m) < needed) continue;
+                transTable.prefetch(pos.keyAfter(m));
                 if (!pos.makeMove(m)) continue;
                 moveStack[ply] = m;
                 pieceStack[ply] = movePiece(m);
@@ -224,6 +226,8 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
     // 12. The move loop, best-ordered move first.
     for (uint64_t i = 0; i < list.count; ++i) {
         const Move m = pickNextMove(list, i);
+        // The child's table entry is on its way from memory while the move is tested and made.
+        transTable.prefetch(pos.keyAfter(m));
         const bool quiet = !isTactical(m);
         // 12.1 The move's history, counter-move and follow-up values (0 unless looked up).
         int h = 0, c = 0, f = 0;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/pages.h"
 #include "search/score.h"
 
 static_assert(sizeof(TransEntry) == 16, "an entry is two 64-bit words");
@@ -30,17 +31,18 @@ uint64_t packData(uint32_t age, Bound bound, Move move, int depth, int score) {
 }
 
 void zeroBytes(TransEntry* entries, uint64_t begin, uint64_t end) {
-    // Clearing runs only while no search does, so the plain byte writes race with nothing.
-    std::memset(reinterpret_cast<char*>(entries) + begin, 0, end - begin);
+    // Clearing runs only while no search does, so dropping the pages (or writing zeros)
+    // races with nothing.
+    zeroPages(reinterpret_cast<char*>(entries) + begin, end - begin);
 }
 
 }  // namespace
 
-TransTable::~TransTable() { delete[] entries; }
+TransTable::~TransTable() { releaseHugePages(entries, entryCount * sizeof(TransEntry)); }
 
 ProbeResult TransTable::probe(uint64_t key, int ply) const {
     ProbeResult result{false, 0, 0, NoMove, BoundUpper};
-    const TransEntry& entry = entries[key % entryCount];
+    const TransEntry& entry = slot(key);
     uint64_t data = entry.data.load(std::memory_order_relaxed);
     uint64_t check = entry.check.load(std::memory_order_relaxed);
     if ((data ^ check) != key) return result;
@@ -59,7 +61,7 @@ ProbeResult TransTable::probe(uint64_t key, int ply) const {
 }
 
 void TransTable::store(uint64_t key, Move move, int score, int depth, Bound bound, int ply) {
-    TransEntry& entry = entries[key % entryCount];
+    TransEntry& entry = slot(key);
     uint64_t old = entry.data.load(std::memory_order_relaxed);
     uint32_t currentAge = age.load(std::memory_order_relaxed);
     // Nodes searched below the horizon (weak skill levels) carry negative depths; they are
@@ -78,20 +80,23 @@ void TransTable::store(uint64_t key, Move move, int score, int depth, Bound boun
     entry.check.store(key ^ data, std::memory_order_relaxed);
 }
 
-bool TransTable::resize(int64_t megabytes, int threads) {
+bool TransTable::resize(int64_t megabytes, int /*threads*/) {
     if (megabytes <= 0) return false;
     // A size whose byte count does not fit in 64 bits cannot be had either.
     if (uint64_t(megabytes) > UINT64_MAX / (65536 * sizeof(TransEntry))) return false;
-    delete[] entries;
+    releaseHugePages(entries, entryCount * sizeof(TransEntry));
     entries = nullptr;
     entryCount = uint64_t(megabytes) * 65536;
-    // The default constructor of the atomic words leaves them uninitialised; clear() zeroes.
-    entries = new (std::nothrow) TransEntry[entryCount];
+    indexMask = (entryCount & (entryCount - 1)) == 0 ? entryCount - 1 : 0;
+    // Fresh pages read as zero (an all-zero entry is the empty one) and cost memory only
+    // once a search writes them; clear() leaves them so.
+    entries = static_cast<TransEntry*>(allocateHugePages(entryCount * sizeof(TransEntry)));
     if (!entries) {
         entryCount = 0;
+        indexMask = 0;
         return false;
     }
-    return clear(threads);
+    return true;
 }
 
 bool TransTable::clear(int threads) {
@@ -101,7 +106,12 @@ bool TransTable::clear(int threads) {
         zeroBytes(entries, 0, bytes);
         return true;
     }
-    const uint64_t slice = bytes / uint64_t(threads);
+    // Whole huge pages per thread: a page dropped in part would be split into small ones.
+    const uint64_t slice = bytes / uint64_t(threads) & ~uint64_t(HUGE_PAGE_BYTES - 1);
+    if (slice == 0) {
+        zeroBytes(entries, 0, bytes);
+        return true;
+    }
     std::vector<std::thread> workers;
     // A thread the system cannot start (a limit on threads or on address space, met easily
     // with a thousand search threads) leaves its slice and all later ones to the calling

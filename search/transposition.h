@@ -24,9 +24,18 @@ struct ProbeResult {
 struct TransTable {
     TransEntry* entries = nullptr;
     uint64_t entryCount = 0;
+    // entryCount - 1 when the count is a power of two (a size of 2^n MB), else 0: the slot is
+    // then the key's low bits, the same slot as the remainder gives, without the division.
+    uint64_t indexMask = 0;
     std::atomic<uint32_t> age{0};
 
     ~TransTable();
+    TransEntry& slot(uint64_t key) const {
+        return entries[indexMask ? key & indexMask : key % entryCount];
+    }
+    // Starts loading the slot of a position about to be searched, so that its probe finds the
+    // line in the cache instead of waiting for memory.
+    void prefetch(uint64_t key) const { __builtin_prefetch(&slot(key)); }
     ProbeResult probe(uint64_t key, int ply) const;
     void store(uint64_t key, Move move, int score, int depth, Bound bound, int ply);
     bool resize(int64_t megabytes, int threads);

@@ -227,12 +227,14 @@ void walk(Position& pos, int depth, uint64_t& moves) {
     for (uint64_t i = 0; i < list.count; i++) {
         Snapshot before(pos);
         Move m = list[i];
+        const uint64_t predicted = pos.keyAfter(m);
         bool legal = pos.makeMove(m);
         if (!legal) {
             ASSERT_TRUE(Snapshot(pos) == before) << "illegal " << moveToUci(m) << " not undone";
             continue;
         }
         moves++;
+        ASSERT_EQ(pos.key(), predicted) << "keyAfter of " << moveToUci(m);
         const UndoRecord& u = pos.undo[pos.undoCount - 1];
         ASSERT_EQ(u.move, m);
         ASSERT_EQ(u.key, before.key);
@@ -394,7 +396,9 @@ TEST(Position, NullMove) {
     pos.setStart();
     playOrFail(pos, "e2e4");
     Snapshot before(pos);
+    const uint64_t predicted = pos.keyAfterNull();
     pos.makeNull();
+    EXPECT_EQ(pos.key(), predicted);
     EXPECT_EQ(pos.side, White);
     EXPECT_EQ(pos.ep, 64);
     EXPECT_EQ(pos.fifty, before.fifty);
