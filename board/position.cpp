@@ -291,34 +291,6 @@ void Position::removePiece(int s) {
 
 uint64_t Position::key() const { return hash ^ SideKey[side] ^ EpKey[ep] ^ CastleKey[castling]; }
 
-uint64_t Position::keyAfter(Move m) const {
-    const int from = moveFrom(m), to = moveTo(m);
-    const Piece piece = movePiece(m), captured = moveCaptured(m), promotion = movePromotion(m);
-    uint64_t h = hash ^ PieceKey[from][piece] ^ PieceKey[to][promotion ? promotion : piece];
-    if (captured) {
-        // Only an en-passant capture lands on the en-passant square, which is empty.
-        const int at = to != ep ? to : side == White ? to + 8 : to - 8;
-        h ^= PieceKey[at][captured];
-    }
-    int newEp = NoSquare;
-    if (piece <= BlackPawn) {
-        if ((to ^ from) == 16) newEp = (from + to) >> 1;
-    } else if (piece >= WhiteKing) {
-        const CastleSquareSet& cs = CastleSquares[side];
-        const Piece rook = Rook | side;
-        if (m == CastleMoves[side][ShortWing])
-            h ^= PieceKey[cs.rookFromShort][rook] ^ PieceKey[cs.rookShort][rook];
-        else if (m == CastleMoves[side][LongWing])
-            h ^= PieceKey[cs.rookFromLong][rook] ^ PieceKey[cs.rookLong][rook];
-    }
-    return h ^ SideKey[side ^ 1] ^ EpKey[newEp] ^
-           CastleKey[castling & castle.mask[to] & castle.mask[from]];
-}
-
-uint64_t Position::keyAfterNull() const {
-    return hash ^ SideKey[side ^ 1] ^ EpKey[NoSquare] ^ CastleKey[castling];
-}
-
 bool Position::isAttacked(int s, Color c) const { return attackedBy(*this, s, c); }
 
 // Castling is legal when the right is still there, every square between king and rook and

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "board/keys.h"
 #include "board/pawn_entry.h"
 #include "board/types.h"
 
@@ -119,8 +120,27 @@ struct Position {
     // The key the position will have once m is played, computed without playing it (for
     // fetching the child's table entry early). Exact for every move except Chess960
     // castling, which moves the rook in a way this leaves out; it is only a hint there.
-    uint64_t keyAfter(Move m) const;
-    uint64_t keyAfterNull() const;
+    uint64_t keyAfter(Move m) const {
+        const int from = moveFrom(m), to = moveTo(m);
+        const Piece piece = movePiece(m), captured = moveCaptured(m), promotion = movePromotion(m);
+        uint64_t h = hash ^ PieceKey[from][piece] ^ PieceKey[to][promotion ? promotion : piece];
+        // Only an en-passant capture lands on the en-passant square, which is empty.
+        if (captured) h ^= PieceKey[to != ep ? to : side == White ? to + 8 : to - 8][captured];
+        int newEp = NoSquare;
+        if (piece <= BlackPawn) {
+            if ((to ^ from) == 16) newEp = (from + to) >> 1;
+        } else if (piece >= WhiteKing && (m == CastleMoves[side][0] || m == CastleMoves[side][1])) {
+            // Standard castling: the corner rook goes to the square the king passed over.
+            const int row = side == White ? 56 : 0, rook = Rook | side;
+            const bool isShort = m == CastleMoves[side][0];
+            h ^= PieceKey[row + (isShort ? 7 : 0)][rook] ^ PieceKey[row + (isShort ? 5 : 3)][rook];
+        }
+        return h ^ SideKey[side ^ 1] ^ EpKey[newEp] ^
+               CastleKey[castling & castle.mask[to] & castle.mask[from]];
+    }
+    uint64_t keyAfterNull() const {
+        return hash ^ SideKey[side ^ 1] ^ EpKey[NoSquare] ^ CastleKey[castling];
+    }
 
     Bitboard occupancy() const { return colorBB[White] | colorBB[Black]; }
     Bitboard pieces(Piece kind, Color c) const { return pieceBB[kind | c]; }

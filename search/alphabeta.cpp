@@ -172,7 +172,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
             const int needed = raisedBeta - staticEval;
             for (uint64_t i = 0; i < captures.count; ++i) {
                 const Move m = captures[i];
-                if (seeMove(m) < needed) continue;
+                if (seeBelow(m, needed)) continue;
                 transTable.prefetch(pos.keyAfter(m));
                 if (!pos.makeMove(m)) continue;
                 moveStack[ply] = m;
@@ -273,9 +273,8 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
             constexpr int SeeQuietMargin = 80;     // per ply of depth
             constexpr int SeeTacticalMargin = 18;  // per square ply of depth
             if (depth <= SeePruneDepth && !inCheck) {
-                const int see = seeMove(m);
-                if (quiet ? see < -SeeQuietMargin * depth
-                          : see < -SeeTacticalMargin * depth * depth)
+                if (seeBelow(m,
+                             quiet ? -SeeQuietMargin * depth : -SeeTacticalMargin * depth * depth))
                     continue;
             }
         }

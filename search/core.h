@@ -92,6 +92,10 @@ struct SearchCore {
     Move pickNextMove(MoveList& list, uint64_t i);
     void updateCutoff(Move m, const Move* quietsTried, int quietCount, int depth, int ply);
     int seeMove(Move m) const;
+    // seeMove(m) < threshold, without playing the exchange out when the bounds decide it:
+    // the exchange never gains more than the first capture takes, nor loses more than the
+    // piece then standing on the square besides.
+    bool seeBelow(Move m, int threshold) const;
     // Row ply of the triangular principal variation becomes m followed by the child's row.
     void updatePv(int ply, Move m) {
         pv[ply][0] = m;

@@ -65,7 +65,7 @@ int SearchCore::quiescence(int alpha, int beta, int ply) {
         // The child's table entry is on its way from memory while the move is tested and made.
         transTable.prefetch(pos.keyAfter(m));
         // 8.1 Captures that lose material by exchange cannot raise the stand-pat score.
-        if (!inCheck && seeMove(m) < 0) continue;
+        if (!inCheck && seeBelow(m, 0)) continue;
         // 8.2 Play the move; an illegal one is skipped uncounted.
         if (!pos.makeMove(m)) continue;
         ++legalCount;

@@ -1,6 +1,7 @@
 // Static exchange evaluation on small positions.
 #include "search/see.h"
 #include "board/attacks.h"
+#include "board/movegen.h"
 #include "search_helpers.h"
 
 TEST(SeeMove, ExchangeValues) {
@@ -53,4 +54,31 @@ TEST(SeeMove, Chess960CastlingIsEven) {
     EXPECT_EQ(s->seeMove(moveOf(*s, "b1a1")), 0);
     // A king move onto a square the bishop covers is still judged as before.
     EXPECT_EQ(s->seeMove(encodeMove(57, 49, 0, 0, WhiteKing)), -20000);
+}
+
+TEST(SeeMove, BelowAgreesWithTheExchangeValue) {
+    // seeBelow decides many moves from the bounds alone; at every threshold around the
+    // exchange value it must give what comparing seeMove gives, for every kind of move.
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "3rk3/8/8/3pP3/8/8/8/3RK3 w - d6 0 1",
+        "2rq1rk1/pb2bppp/1pn1pn2/2pp4/3P4/1PNBPN2/PBQ2PPP/R4RK1 w - - 4 11",
+    };
+    for (const char* fen : fens) {
+        auto s = searchOn(fen);
+        MoveList list;
+        generateAll(s->position, list);
+        for (uint64_t i = 0; i < list.count; ++i) {
+            const Move m = list[i];
+            const int see = s->seeMove(m);
+            for (int threshold : {see - 1, see, see + 1, -1000, -250, -80, 0, 100, 320, 1000})
+                EXPECT_EQ(s->seeBelow(m, threshold), see < threshold)
+                    << fen << " " << moveToUci(m) << " threshold " << threshold;
+        }
+    }
+    auto s = std::make_unique<Search>();
+    ASSERT_TRUE(s->position.setFen("4k3/8/8/8/3b4/8/8/RK6 w A - 0 1", true));
+    EXPECT_FALSE(s->seeBelow(moveOf(*s, "b1a1"), 0)) << "Chess960 castling is even";
+    EXPECT_TRUE(s->seeBelow(moveOf(*s, "b1a1"), 1));
 }
