@@ -138,6 +138,18 @@ struct Position {
         return h ^ SideKey[side ^ 1] ^ EpKey[newEp] ^
                CastleKey[castling & castle.mask[to] & castle.mask[from]];
     }
+    // The pawn-table entry the position will read once m is played, or nullptr when m leaves
+    // the pawns as they are (and with them the entry the position reads now).
+    const PawnEntry* pawnEntryAfter(Move m) const {
+        const Piece piece = movePiece(m), captured = moveCaptured(m);
+        if (piece > BlackPawn && (captured == 0 || captured > BlackPawn)) return nullptr;
+        const int to = moveTo(m);
+        // Only pawns have pawn keys: a promotion's new piece adds nothing.
+        uint32_t h = pawnHash ^ PawnKey[moveFrom(m)][piece] ^
+                     PawnKey[to][movePromotion(m) ? movePromotion(m) : piece];
+        if (captured) h ^= PawnKey[to != ep ? to : side == White ? to + 8 : to - 8][captured];
+        return &pawnTable[h & (PAWN_TABLE_SIZE - 1)];
+    }
     uint64_t keyAfterNull() const {
         return hash ^ SideKey[side ^ 1] ^ EpKey[NoSquare] ^ CastleKey[castling];
     }

@@ -173,7 +173,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
             for (uint64_t i = 0; i < captures.count; ++i) {
                 const Move m = captures[i];
                 if (seeBelow(m, needed)) continue;
-                transTable.prefetch(pos.keyAfter(m));
+                prefetchChild(m);
                 if (!pos.makeMove(m)) continue;
                 moveStack[ply] = m;
                 pieceStack[ply] = movePiece(m);
@@ -227,7 +227,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
     for (uint64_t i = 0; i < list.count; ++i) {
         const Move m = pickNextMove(list, i);
         // The child's table entry is on its way from memory while the move is tested and made.
-        transTable.prefetch(pos.keyAfter(m));
+        prefetchChild(m);
         const bool quiet = !isTactical(m);
         // 12.1 The move's history, counter-move and follow-up values (0 unless looked up).
         int h = 0, c = 0, f = 0;

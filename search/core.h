@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "search/score.h"
+#include "search/transposition.h"
 
 constexpr int MAX_PLY = 128;
 constexpr int STACK_SIZE = 132;
@@ -91,6 +92,18 @@ struct SearchCore {
     void scoreMoves(MoveList& list, Move ttMove, int ply);
     Move pickNextMove(MoveList& list, uint64_t i);
     void updateCutoff(Move m, const Move* quietsTried, int quietCount, int depth, int ply);
+    // Starts loading what the child of m reads first, its table entry and (when m changes
+    // the pawns) its pawn-table entry, so that both are in the cache by the time it probes.
+    // A prefetch is no side effect to the compiler: a call that was not inlined would count
+    // as one without effect and be dropped, hence always_inline.
+    __attribute__((always_inline)) void prefetchChild(Move m) const {
+        transTable.prefetch(position.keyAfter(m));
+        // An entry of 88 bytes may straddle two cache lines.
+        if (const PawnEntry* entry = position.pawnEntryAfter(m)) {
+            __builtin_prefetch(entry);
+            __builtin_prefetch(reinterpret_cast<const char*>(entry) + sizeof(PawnEntry) - 1);
+        }
+    }
     int seeMove(Move m) const;
     // seeMove(m) < threshold, without playing the exchange out when the bounds decide it:
     // the exchange never gains more than the first capture takes, nor loses more than the

@@ -63,7 +63,7 @@ int SearchCore::quiescence(int alpha, int beta, int ply) {
     for (uint64_t i = 0; i < list.count; ++i) {
         const Move m = pickNextMove(list, i);
         // The child's table entry is on its way from memory while the move is tested and made.
-        transTable.prefetch(pos.keyAfter(m));
+        prefetchChild(m);
         // 8.1 Captures that lose material by exchange cannot raise the stand-pat score.
         if (!inCheck && seeBelow(m, 0)) continue;
         // 8.2 Play the move; an illegal one is skipped uncounted.

@@ -35,7 +35,10 @@ struct TransTable {
     }
     // Starts loading the slot of a position about to be searched, so that its probe finds the
     // line in the cache instead of waiting for memory.
-    void prefetch(uint64_t key) const { __builtin_prefetch(&slot(key)); }
+    // (Always inlined: a call would be dropped as one without effect.)
+    __attribute__((always_inline)) void prefetch(uint64_t key) const {
+        __builtin_prefetch(&slot(key));
+    }
     ProbeResult probe(uint64_t key, int ply) const;
     void store(uint64_t key, Move move, int score, int depth, Bound bound, int ply);
     bool resize(int64_t megabytes, int threads);
