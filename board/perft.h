@@ -4,8 +4,8 @@
 
 #include "board/position.h"
 
-// Number of moves of a candidate list that makeMove accepts; each is played and taken back.
-// Lives beside makeMove so that both moves of the pair are compiled into its loop.
+// Number of moves of a pseudo-legal list of the position that makeMove would accept, found
+// from its checks and pins without playing them (castling and en passant excepted).
 uint64_t countLegalMoves(Position& pos, const MoveList& list);
 
 // Leaf count of the legal move tree to `depth` plies (depth 0 counts the position itself).

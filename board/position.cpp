@@ -598,12 +598,74 @@ FenResult Position::setFen(const std::string& text, bool chess960Rules) {
     return {FenError::None};
 }
 
-__attribute__((flatten)) uint64_t countLegalMoves(Position& pos, const MoveList& list) {
+namespace {
+
+// Whether colour c attacks square s when the board's occupancy is `occ` (a king that steps
+// away no longer blocks the line behind it).
+inline bool attackedThrough(const Position& pos, int s, Color c, Bitboard occ) {
+    const Bitboard* bb = pos.pieceBB;
+    return (PawnAttacks[s][c ^ 1] & bb[Pawn | c]) || (KnightAttacks[s] & bb[Knight | c]) ||
+           (KingAttacks[s] & bb[King | c]) ||
+           (bishopAttacks(s, occ) & (bb[Bishop | c] | bb[Queen | c])) ||
+           (rookAttacks(s, occ) & (bb[Rook | c] | bb[Queen | c]));
+}
+
+// Whether three squares lie on one line, in any order.
+inline bool aligned(int a, int b, int c) {
+    return (Between[a][c] & SquareBB[b]) || (Between[a][b] & SquareBB[c]) ||
+           (Between[b][c] & SquareBB[a]);
+}
+
+}  // namespace
+
+// Legality from the pins and checks of the position, without playing the moves: a king move
+// is legal when its target is not attacked with the king gone from its square; any other
+// move when it leaves no check (single check: it takes the checker or blocks; double check:
+// never) and a pinned piece stays on its line. Castling and en passant, where more than two
+// squares change, are played and taken back.
+uint64_t countLegalMoves(Position& pos, const MoveList& list) {
+    const Color c = pos.side, enemy = c ^ 1;
+    const int k = pos.king[c];
+    const Bitboard* bb = pos.pieceBB;
+    const Bitboard own = pos.colorBB[c], occ = pos.occupancy();
+    const Bitboard diagonal = bb[Bishop | enemy] | bb[Queen | enemy];
+    const Bitboard straight = bb[Rook | enemy] | bb[Queen | enemy];
+
+    const Bitboard checkers = (PawnAttacks[k][c] & bb[Pawn | enemy]) |
+                              (KnightAttacks[k] & bb[Knight | enemy]) |
+                              (bishopAttacks(k, occ) & diagonal) | (rookAttacks(k, occ) & straight);
+    // Squares a move other than the king's must reach: anywhere, or the checker and the
+    // squares between it and the king, or (double check) none.
+    Bitboard target = ~Bitboard(0);
+    if (checkers) {
+        const int checker = lsbSquare(checkers);
+        target = (checkers & (checkers - 1)) ? 0 : checkers | Between[k][checker];
+    }
+    Bitboard pinned = 0;
+    for (Bitboard b = (BishopEmpty[k] & diagonal) | (RookEmpty[k] & straight); b;) {
+        const Bitboard between = Between[k][popSquare(b)] & occ;
+        if (between && !(between & (between - 1)) && (between & own)) pinned |= between;
+    }
+
     uint64_t legal = 0;
     for (uint64_t i = 0; i < list.count; i++) {
-        if (!pos.makeMove(list[i])) continue;
-        pos.unmakeMove();
-        legal++;
+        const Move m = list[i];
+        const int from = moveFrom(m), to = moveTo(m);
+        const Piece piece = movePiece(m);
+        const bool castles =
+            piece >= WhiteKing && (m == CastleMoves[c][ShortWing] ||
+                                   m == CastleMoves[c][LongWing] || pos.board[to] == (Rook | c));
+        if (castles || (to == pos.ep && piece <= BlackPawn && isCapture(m))) {
+            if (pos.makeMove(m)) {
+                pos.unmakeMove();
+                legal++;
+            }
+        } else if (piece >= WhiteKing) {
+            legal += !attackedThrough(pos, to, enemy, occ ^ SquareBB[from]);
+        } else {
+            legal +=
+                (target & SquareBB[to]) && (!(pinned & SquareBB[from]) || aligned(k, from, to));
+        }
     }
     return legal;
 }
