@@ -43,4 +43,24 @@ TEST(Pages, ZeroPagesClearsExactlyItsRange) {
     releasePages(block, blockBytes);
 }
 
+TEST(Pages, HugePageBlocksAreAlignedAndZero) {
+    // Sizes below, at and above one huge page, and one that is not a whole number of pages.
+    for (size_t bytes : {size_t(1) << 20, HUGE_PAGE_BYTES, 3 * HUGE_PAGE_BYTES + 4096, size_t(5)}) {
+        SCOPED_TRACE(bytes);
+        auto* block = static_cast<uint8_t*>(allocateHugePages(bytes));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(uintptr_t(block) % HUGE_PAGE_BYTES, 0u) << "starts on a huge-page boundary";
+        size_t nonZero = 0;
+        for (size_t i = 0; i < bytes; i += 512)
+            nonZero += block[i] != 0;
+        EXPECT_EQ(nonZero + block[bytes - 1], 0u);
+        block[0] = block[bytes - 1] = 1;  // the whole range is writable
+        zeroPages(block, bytes);
+        EXPECT_EQ(block[0] + block[bytes - 1], 0);
+        releaseHugePages(block, bytes);
+    }
+    EXPECT_EQ(allocateHugePages(0), nullptr);
+    EXPECT_EQ(allocateHugePages(SIZE_MAX), nullptr) << "a size no mapping can have";
+}
+
 }  // namespace
