@@ -236,8 +236,10 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         // ply limit.
         if (!isRoot && bestScore > -MateInMaxPly) {
             if (quiet) {
-                // 12.2.1 Quiet moves after a pruning test has tripped are skipped.
-                if (skipQuiets) continue;
+                // 12.2.1 Quiet moves after a pruning test has tripped are skipped. Ordering puts
+                // every tactical move before every quiet one, so all the moves left are quiet:
+                // the loop can end here.
+                if (skipQuiets) break;
                 const int piece = movePiece(m), to = moveTo(m);
                 h = history[side][moveFrom(m)][to];
                 if (cont.counter) c = cont.counter[piece][to];
