@@ -21,10 +21,14 @@ inline int popCount(Bitboard b) {
 // The bit of square s: a8 (0) is the most significant bit, h1 (63) the least.
 constexpr Bitboard squareBB(int s) { return 0x8000000000000000ULL >> s; }
 
-// Square of the least significant set bit (h1 side first); b must be non-zero. Bit n is
-// square 63 - n; the bit-scan instruction belongs to every x86-64 processor, so both builds
-// use it.
-inline Square lsbSquare(Bitboard b) { return Square(63 - __builtin_ctzll(b)); }
+extern const Square BitScanTable[64];
+
+// Square of the least significant set bit (h1 side first); b must be non-zero.
+inline Square lsbSquare(Bitboard b) {
+    Bitboard x = b ^ (b - 1);
+    uint32_t f = uint32_t(x) ^ uint32_t(x >> 32);
+    return BitScanTable[(f * 0x78291ACFu) >> 26];
+}
 
 // Removes and returns the first square of a bitboard loop.
 inline Square popSquare(Bitboard& b) {
