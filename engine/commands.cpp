@@ -89,7 +89,12 @@ void isReadyCommand(Search&) {
     sendLine("readyok");
 }
 
-void stopCommand(Search& main) { main.threads.stop(); }
+void stopCommand(Search& main) {
+    // The stopped search's bestmove is the answer to this stop: it is written before the
+    // loop reads on, so that it precedes whatever the next commands print (a readyok, a new
+    // search's lines). A GUI that waits for readyok must not take it for the next answer.
+    waitForSearchEnd(main);
+}
 
 void ponderHitCommand(Search& main) { main.threads.ponderHit(); }
 

@@ -17,6 +17,7 @@ void waitForSearchEnd(Search& main);
 void goCommand(Search& main, const std::vector<std::string>& tokens);
 void positionCommand(Search& main, const std::vector<std::string>& tokens);
 void isReadyCommand(Search& main);
+// Ends a running search and returns once its bestmove has been written.
 void stopCommand(Search& main);
 void ponderHitCommand(Search& main);
 void newGame(Search& main);

@@ -133,6 +133,43 @@ TEST_F(Session, IsreadyDuringASearchAnswersAtOnceAndTheSearchGoesOn) {
     }
 }
 
+TEST_F(Session, StoppedSearchAnswersBeforeTheNextCommandsPrint) {
+    // A GUI stops an analysis and, in the same breath, pings and starts the next search. The
+    // old search's bestmove must come first: after readyok a GUI takes the next bestmove for
+    // the position it has just sent.
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(std::string("Threads ") + threads);
+        engine.send(std::string("setoption name Threads value ") + threads);
+        for (int run = 0; run < 20; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            engine.send("position startpos");
+            engine.send("go infinite");
+            engine.drain(60 + 10 * (run % 8));
+            engine.sendRaw("stop\nisready\nposition startpos moves e2e4\ngo depth 1\n");
+            Lines lines = engine.readUntil("readyok");
+            ASSERT_FALSE(lines.empty());
+            ASSERT_EQ(lines.back(), "readyok");
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_TRUE(startsWith(lines[lines.size() - 2], "bestmove "))
+                << lines[lines.size() - 2];
+            lines = engine.readUntil("bestmove");
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_TRUE(startsWith(lines[0], "info depth 1 ")) << lines[0];
+            // Black's answer to 1.e4 starts on rank 7 or 8.
+            ASSERT_GE(lines[1].size(), 13u);
+            EXPECT_TRUE(lines[1][10] == '7' || lines[1][10] == '8') << lines[1];
+        }
+    }
+    // With quit in the same write, the stopped search still answers before the process ends.
+    engine.send("go infinite");
+    engine.drain(100);
+    engine.sendRaw("stop\nisready\nquit\n");
+    Lines lines = engine.readUntil("readyok");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(startsWith(lines[lines.size() - 2], "bestmove ")) << lines[lines.size() - 2];
+    EXPECT_EQ(engine.waitExit(), 0);
+}
+
 TEST_F(Session, PonderhitSwitchesToTheRealLimits) {
     engine.send("position startpos moves e2e4");
     engine.send("go ponder wtime 1000 btime 1000");
