@@ -15,6 +15,14 @@ struct SearchLimits {
     uint32_t nodeLimit = 0;
     uint32_t myTime = 0;
     uint32_t oppTime = 0;
+    uint32_t mate = 0;  // go mate N: a proven mate in N moves or fewer ends the search
+
+    // A search for a mate with nothing else to end it runs, like an infinite one, until it
+    // finds the mate or is stopped.
+    bool runsUntilStopped() const {
+        return infinite || (mate != 0 && moveTime == 0 && myTime == 0 && increment == 0 &&
+                            depthLimit == 0 && nodeLimit == 0);
+    }
 };
 
 void computeTimeBudget(SearchLimits& limits);

@@ -17,11 +17,14 @@ std::string scoreText(int score) {
 
 std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvLength,
                      Move bestMove, uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed,
-                     int multiPv) {
+                     int multiPv, std::optional<Wdl> wdl) {
     std::string line = "info depth " + std::to_string(depth);
     line += " seldepth " + std::to_string(selDepth);
     if (multiPv != 0) line += " multipv " + std::to_string(multiPv);
     line += " " + scoreText(score);
+    if (wdl)
+        line += " wdl " + std::to_string(wdl->win) + " " + std::to_string(wdl->draw) + " " +
+                std::to_string(wdl->loss);
     line += " time " + std::to_string(elapsed);
     line += " nodes " + std::to_string(nodes);
     line += " tbhits " + std::to_string(tbHits);
@@ -36,9 +39,10 @@ std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvL
 }
 
 void printInfo(int depth, int selDepth, int score, const Move* pv, int pvLength, Move bestMove,
-               uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed, int multiPv) {
+               uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed, int multiPv,
+               std::optional<Wdl> wdl) {
     sendLine(infoLine(depth, selDepth, score, pv, pvLength, bestMove, nodes, tbHits, nps, elapsed,
-                      multiPv));
+                      multiPv, wdl));
 }
 
 std::string bestMoveLine(Position& pos, Move best, Move ponder) {

@@ -2,19 +2,23 @@
 // and the test whether the root position needs a search at all.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "board/position.h"
+#include "control/wdl.h"
 
 // "score cp N" or "score mate [-]N" for a score from the side to move's view.
 std::string scoreText(int score);
 
 // A multiPv of K > 0 adds "multipv K" after the seldepth (MultiPV searches); 0 leaves it out.
+// A win/draw/loss estimate (UCI_ShowWDL) adds "wdl W D L" after the score.
 std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvLength,
                      Move bestMove, uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed,
-                     int multiPv = 0);
+                     int multiPv = 0, std::optional<Wdl> wdl = std::nullopt);
 void printInfo(int depth, int selDepth, int score, const Move* pv, int pvLength, Move bestMove,
-               uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed, int multiPv = 0);
+               uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed, int multiPv = 0,
+               std::optional<Wdl> wdl = std::nullopt);
 
 // The bestmove line. A ponder move of 0 asks for one to be found: the second legal reply to
 // the best move, or the only one. A best move of 0 (no legal move) gives "bestmove (none)".

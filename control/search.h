@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/limits.h"
+#include "control/think.h"
 #include "control/threads.h"
 #include "search/core.h"
 
@@ -30,11 +31,14 @@ struct Search : SearchCore {
     bool ponderRequest = false;
     std::atomic<bool> exitRequest{false};
     std::atomic<bool> waitingForStop{false};
-    int32_t multiPV = 1;        // MultiPV option: lines the main object reports
-    uint32_t moveOverhead = 0;  // Move Overhead option: ms taken off our clock per move
+    std::atomic<bool> pondering{false};  // a ponder search until its ponderhit
+    int32_t multiPV = 1;                 // MultiPV option: lines the main object reports
+    RootLine rootLines[MAX_MULTIPV];     // the lines of the depth being searched
+    uint32_t moveOverhead = 0;           // Move Overhead option: ms taken off our clock per move
     // UCI_Chess960 of the main object: the next position is read with Chess960 castling.
     // The command loop alone reads and writes it.
     bool chess960 = false;
+    bool showWDL = false;  // UCI_ShowWDL of the main object: info lines carry "wdl W D L"
 
     Search();
     ~Search();

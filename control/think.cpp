@@ -12,6 +12,7 @@
 #include "control/search.h"
 #include "control/timeman.h"
 #include "search/score.h"
+#include "search/transposition.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -35,6 +36,29 @@ int allowedRootMoves(Search& search) {
 }
 
 }  // namespace
+
+Move tablePonderMove(Position& pos, Move best) {
+    if (best == NoMove || !pos.makeMove(best)) return NoMove;
+    const ProbeResult entry = transTable.probe(pos.key(), 1);
+    Move reply = NoMove;
+    if (entry.hit && entry.move != NoMove) {
+        // The entry may belong to another position of the same slot and check bits, or be
+        // torn: only a move that this position generates and that is legal here will do.
+        MoveList list;
+        generateAll(pos, list);
+        for (uint64_t i = 0; i < list.count && reply == NoMove; ++i) {
+            if (list[i] != entry.move || !pos.makeMove(list[i])) continue;
+            pos.unmakeMove();
+            reply = list[i];
+        }
+    }
+    pos.unmakeMove();
+    return reply;
+}
+
+bool mateWithin(int score, uint32_t moves) {
+    return moves != 0 && score >= MateInMaxPly && uint32_t((MateValue - score) / 2 + 1) <= moves;
+}
 
 int tablebaseRootScore(int dtz, int fifty) {
     const int distance = dtz < 0 ? -dtz : dtz;
@@ -108,8 +132,9 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
 
     // A ponder search runs open-ended (InfiniteSearch) with the go's limits kept, until a
     // ponderhit makes it limited by them. A worker runs until the main thread stops it.
+    if (isMain) pondering.store(ponder);
     if (isMain)
-        flags.store(limits.infinite || ponder ? InfiniteSearch : LimitedSearch);
+        flags.store(limits.runsUntilStopped() || ponder ? InfiniteSearch : LimitedSearch);
     else
         limits.infinite = true;
     std::memset(pv, 0, sizeof pv);
@@ -126,6 +151,11 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     // Positions that need no search: the game is over, the move is forced, or the tablebases
     // choose it.
     const int lineField = multiPV > 1 ? 1 : 0;  // MultiPV GUIs get "multipv 1" on every line
+    // UCI_ShowWDL: the estimate for each score, for the material on the board at the root.
+    const int material = position.material[White] + position.material[Black];
+    auto wdlOf = [&](int score) {
+        return showWDL ? std::optional<Wdl>(wdlPerMille(score, material)) : std::nullopt;
+    };
     if (isMain) {
         GameResult result = gameResult(position, bestMove);
         if (result.finished) {
@@ -144,7 +174,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
                 if (!stopping())
                     printInfo(1, selDepth, score, pv[0], pvLength[0], bestMove, nodes.load(Relaxed),
                               tbHits.load(Relaxed), 0, getTickCount() - searchStart.load(Relaxed),
-                              lineField);
+                              lineField, wdlOf(score));
             }
             waitForStop();
             printBestMove(position, bestMove, 0);
@@ -154,9 +184,15 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
         Move tbMove = tablebaseRootMove(position, &dtz);
         if (tbMove && rootMoveAllowed(tbMove)) {
             bestMove = tbMove;
-            // The tables answer without a search; one line tells the GUI what they know.
-            printInfo(1, 1, tablebaseRootScore(dtz, position.fifty), &tbMove, 1, tbMove, 0, 1, 0,
-                      getTickCount() - searchStart.load(Relaxed), lineField);
+            // The tables answer without a search; one line tells the GUI what they know, the
+            // result for certain.
+            const int score = tablebaseRootScore(dtz, position.fifty);
+            const Wdl known = score > 0   ? Wdl{1000, 0, 0}
+                              : score < 0 ? Wdl{0, 0, 1000}
+                                          : Wdl{0, 1000, 0};
+            printInfo(1, 1, score, &tbMove, 1, tbMove, 0, 1, 0,
+                      getTickCount() - searchStart.load(Relaxed), lineField,
+                      showWDL ? std::optional<Wdl>(known) : std::nullopt);
             waitForStop();
             printBestMove(position, tbMove, 0);
             return;
@@ -190,6 +226,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
 
         bool stopped = false;
         rootExcludedCount = 0;
+        int foundLines = 0;
         for (int line = 0; line < lines; ++line) {
             rootFilter = searchMoveCount > 0 || line > 0;
             AspirationWindow window = openWindow(previousScores[line], rootDepth);
@@ -204,7 +241,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
                 }
                 if (pvLength[0] > 0 && pv[0][0] != 0) {
                     lineMove = pv[0][0];
-                    if (line == 0) {
+                    // With several lines the answer waits for the whole depth (below).
+                    if (lines == 1) {
                         bestMove = lineMove;
                         ponderMove = pvLength[0] > 1 ? pv[0][1] : 0;
                     }
@@ -215,7 +253,17 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             previousScores[line] = score;
             if (line == 0) bestScore = score;
 
-            if (isMain) {
+            if (lines > 1) {
+                if (lineMove != 0) {
+                    RootLine& kept = rootLines[line];
+                    kept.score = score;
+                    // The last re-search may have left no variation: the line's move stands.
+                    kept.length = pvLength[0] > 0 && pv[0][0] == lineMove ? pvLength[0] : 1;
+                    kept.pv[0] = lineMove;
+                    std::copy(pv[0] + 1, pv[0] + kept.length, kept.pv + 1);
+                    foundLines = line + 1;
+                }
+            } else if (isMain) {
                 // Until they are woken the workers' counters still hold their last search.
                 const uint64_t totalNodes =
                     nodes.load(Relaxed) + (workersAwake ? threads.workerNodes() : 0);
@@ -223,7 +271,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
                     tbHits.load(Relaxed) + (workersAwake ? threads.workerTbHits() : 0);
                 printInfo(rootDepth, selDepth, score, pv[0], pvLength[0],
                           line == 0 ? bestMove : lineMove, totalNodes, totalHits, nps,
-                          getTickCount() - searchStart.load(Relaxed), multiPV > 1 ? line + 1 : 0);
+                          getTickCount() - searchStart.load(Relaxed), multiPV > 1 ? line + 1 : 0,
+                          wdlOf(score));
                 // Printed with the next line. A ponderhit restarts the clock; the rate
                 // measured before it stands until a second has passed again.
                 uint32_t elapsed = getTickCount() - searchStart.load(Relaxed);
@@ -236,10 +285,40 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
         rootExcludedCount = 0;
         rootFilter = searchMoveCount > 0;
         if (stopped) break;
+        if (foundLines > 0) {
+            // Scores of later lines can come out above earlier ones (each line has its own
+            // window and its own share of the table's luck); GUIs show the lines in the order
+            // given, so the depth is reported best first and the best line gives the answer.
+            std::stable_sort(
+                rootLines, rootLines + foundLines,
+                [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
+            const RootLine& best = rootLines[0];
+            bestMove = best.pv[0];
+            ponderMove = best.length > 1 ? best.pv[1] : 0;
+            bestScore = best.score;
+            const uint64_t totalNodes =
+                nodes.load(Relaxed) + (workersAwake ? threads.workerNodes() : 0);
+            const uint64_t totalHits =
+                tbHits.load(Relaxed) + (workersAwake ? threads.workerTbHits() : 0);
+            const uint32_t elapsed = getTickCount() - searchStart.load(Relaxed);
+            for (int k = 0; k < foundLines; ++k) {
+                previousScores[k] = rootLines[k].score;
+                printInfo(rootDepth, selDepth, rootLines[k].score, rootLines[k].pv,
+                          rootLines[k].length, rootLines[k].pv[0], totalNodes, totalHits, nps,
+                          elapsed, k + 1, wdlOf(rootLines[k].score));
+            }
+            if (elapsed > 1000) nps = nodeRate(totalNodes, elapsed);
+        }
 
         if (holdStops) {
             holdStops = false;
             if (stopping()) break;  // a stop that came during the first iteration
+        }
+        // go mate N: the search is done once the root holds the mate. A ponder search goes on
+        // until its ponderhit, an infinite one answers only at the GUI's stop.
+        if (isMain && !limits.infinite && !pondering.load() && mateWithin(bestScore, limits.mate)) {
+            raiseFlags(StopByLimit);
+            break;
         }
         if (iterationLimitReached(*this)) break;
         depth = rootDepth + 1;
@@ -254,6 +333,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     threads.stopWorkers();
     threads.waitForWorkers();
 
+    // A line cut after its first move still leaves the reply in the table.
+    if (ponderMove == NoMove) ponderMove = tablePonderMove(position, bestMove);
     waitForStop();
     printBestMove(position, bestMove, ponderMove);
 }

@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+#include "board/position.h"
+#include "search/core.h"
+
 // The root window of one iteration and how far it reaches around the expected score.
 struct AspirationWindow {
     int alpha;
@@ -34,3 +37,20 @@ int maxDepthForSkill(int skillLevel);
 // loss, 0 for a draw, and 0 also when the distance to zeroing plus the fifty-move counter
 // passes 100 plies, so that the fifty-move rule saves the loser.
 int tablebaseRootScore(int dtz, int fifty);
+
+// Whether a root score is a mate for the side to move in `moves` moves or fewer (never for
+// moves = 0, which sets no mate limit).
+bool mateWithin(int score, uint32_t moves);
+
+// One line of a MultiPV search as its root search left it: the score and the variation.
+struct RootLine {
+    int score;
+    int length;
+    Move pv[MAX_PLY];
+};
+
+// The reply the transposition table holds for the position after `best`, when that entry
+// names a move legal there; 0 otherwise. For a principal variation that ends after its first
+// move (a root search cut by a fail high or low), this is the reply the search had in mind.
+// The position is left as it was; the table is only read.
+Move tablePonderMove(Position& pos, Move best);

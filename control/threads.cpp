@@ -178,7 +178,8 @@ void ThreadPool::clearTables() {
 
 void ThreadPool::ponderHit() {
     owner.searchStart.store(getTickCount(), Relaxed);
-    owner.flags.store(owner.limits.infinite ? InfiniteSearch : LimitedSearch);
+    owner.pondering.store(false);
+    owner.flags.store(owner.limits.runsUntilStopped() ? InfiniteSearch : LimitedSearch);
     // A ponder search that has already finished waits for this; let it answer now.
     if (owner.waitingForStop.load()) owner.raiseFlags(StopRequested);
 }

@@ -90,9 +90,10 @@ bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, Sea
             field = value();
             break;
         }
-        if (word == "movestogo" || word == "wtime" || word == "btime") {
+        if (word == "movestogo" || word == "wtime" || word == "btime" || word == "mate") {
             if (!hasValue) return false;
-            uint32_t& field = word == "movestogo"                ? l.movesToGo
+            uint32_t& field = word == "mate"                     ? l.mate
+                              : word == "movestogo"              ? l.movesToGo
                               : (word == "wtime") == whiteToMove ? l.myTime
                                                                  : l.oppTime;
             field = value();

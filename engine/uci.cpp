@@ -42,6 +42,7 @@ void uciCommand() {
     sendLine("option name Move Overhead type spin default 0 min 0 max 5000");
     sendLine("option name Clear Hash type button");
     sendLine("option name UCI_Chess960 type check default false");
+    sendLine("option name UCI_ShowWDL type check default false");
     sendLine("uciok");
 }
 
@@ -110,6 +111,11 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
             main.chess960 = true;
         else if (value == "false")
             main.chess960 = false;
+    } else if (name == "UCI_ShowWDL") {
+        if (value == "true")
+            main.showWDL = true;
+        else if (value == "false")
+            main.showWDL = false;
     } else {
         sendLine("Unknown option " + name);
     }

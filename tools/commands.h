@@ -10,3 +10,4 @@ int probeCommand(int argc, char** argv);     // probe --path DIRS [FEN]
 int tuneToolCommand(int argc, char** argv);  // tune POSITIONS [options]: the fast tuner
 int datagenCommand(int argc, char** argv);   // datagen --openings F --output F: self-play data
 int positionsCommand(int argc, char** argv);  // positions [options] GAMES.pgn ...: quiet positions
+int wdlCommand(int argc, char** argv);        // wdl POSITIONS: fits the UCI_ShowWDL model

@@ -30,6 +30,7 @@ const Subcommand Subcommands[] = {
      "[--samples N] [--hash MB] [--seconds T] [--quiet]"},
     {"positions", positionsCommand,
      "positions [--min-ply P] [--every K] [--output FILE] GAMES.pgn ..."},
+    {"wdl", wdlCommand, "wdl POSITIONS [--iterations N]"},
 };
 
 int usage() {

@@ -4,6 +4,8 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "control/output.h"
+#include "control/wdl.h"
+#include "search/score.h"
 #include "tests/control/capture.h"
 #include "tests/support.h"
 
@@ -46,6 +48,11 @@ TEST(Output, InfoLineFields) {
     // No rate yet: the field is left out. An empty variation prints the best move.
     EXPECT_EQ(infoLine(1, 3, 32766, line, 0, line[2], 20, 7, 0, 0),
               "info depth 1 seldepth 3 score mate 1 time 0 nodes 20 tbhits 7 pv g1f3");
+
+    // UCI_ShowWDL puts the estimate right after the score.
+    EXPECT_EQ(infoLine(12, 18, 35, line, 3, e2e4, 2412345, 0, 0, 1532, 2, Wdl{412, 430, 158}),
+              "info depth 12 seldepth 18 multipv 2 score cp 35 wdl 412 430 158 time 1532 "
+              "nodes 2412345 tbhits 0 pv e2e4 e7e5 g1f3");
 
     OutputCapture out;
     printInfo(2, 2, -35, line, 1, e2e4, 99, 0, 0, 5);
@@ -186,6 +193,63 @@ TEST(GameResultTest, Threefold) {
     EXPECT_TRUE(r.finished);
     EXPECT_STREQ(r.comment, "{Threefold repetition}");
     EXPECT_STREQ(r.result, "1/2-1/2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WdlEstimate, SumsToAThousandAndFollowsTheScore) {
+    for (int material : {0, 3, 10, 26, 40, 64, 80}) {
+        SCOPED_TRACE(material);
+        Wdl previous = wdlPerMille(-4000, material);
+        EXPECT_EQ(previous.win, 0);
+        EXPECT_GE(previous.loss, 999);
+        for (int score = -4000; score <= 4000; score += 5) {
+            const Wdl w = wdlPerMille(score, material);
+            ASSERT_EQ(w.win + w.draw + w.loss, 1000) << score;
+            ASSERT_GE(w.draw, 0) << score;
+            // More for the side to move never wins less or loses more.
+            ASSERT_GE(w.win, previous.win) << score;
+            ASSERT_LE(w.loss, previous.loss) << score;
+            previous = w;
+        }
+        // An equal position is a draw or either side's win alike.
+        const Wdl even = wdlPerMille(0, material);
+        EXPECT_EQ(even.win, even.loss);
+        EXPECT_GT(even.draw, 0);
+        // A piece up wins far more often than it loses.
+        const Wdl pieceUp = wdlPerMille(320, material);
+        EXPECT_GT(pieceUp.win, 4 * pieceUp.loss);
+    }
+}
+
+TEST(WdlEstimate, MatesAndTablebaseResultsAreCertain) {
+    const struct {
+        int score;
+        Wdl expected;
+    } cases[] = {
+        {mateIn(1), {1000, 0, 0}},    {mateIn(127), {1000, 0, 0}},   {matedIn(2), {0, 0, 1000}},
+        {matedIn(128), {0, 0, 1000}}, {tbWinIn(1), {1000, 0, 0}},    {tbWinIn(128), {1000, 0, 0}},
+        {tbLossIn(5), {0, 0, 1000}},  {tbLossIn(128), {0, 0, 1000}},
+    };
+    for (const auto& c : cases)
+        for (int material : {0, 64}) {
+            const Wdl w = wdlPerMille(c.score, material);
+            EXPECT_EQ(w.win, c.expected.win) << c.score;
+            EXPECT_EQ(w.draw, c.expected.draw) << c.score;
+            EXPECT_EQ(w.loss, c.expected.loss) << c.score;
+        }
+}
+
+TEST(WdlEstimate, ModelBoundsKeepTheDrawNonNegative) {
+    // A model whose offset goes negative would let win and loss add up to more than one.
+    const WdlModel overlapping = {{-200, 0, 0}, {50, 0, 0}};
+    const WdlProbabilities p = wdlProbabilities(overlapping, 0, 30);
+    EXPECT_GE(p.draw, 0);
+    EXPECT_NEAR(p.win + p.draw + p.loss, 1, 1e-12);
+    const Wdl w = wdlPerMille(0, 30, overlapping);
+    EXPECT_EQ(w.win + w.draw + w.loss, 1000);
 }
 
 }  // namespace

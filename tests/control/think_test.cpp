@@ -392,3 +392,77 @@ TEST_F(Think, PonderhitReleasesPonderSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Think, PonderMoveFromTheTableAfterACutLine) {
+    // A root search cut by a fail high or low leaves only the best move in its line; the
+    // search of the position after it has left the reply in the table.
+    auto s = mainSearchOn(Middlegame);
+    const Move best = parseMove("c4d5", s->position);
+    ASSERT_NE(best, 0u);
+    transTable.clear(1);
+    EXPECT_EQ(tablePonderMove(s->position, best), 0u);  // an empty table knows nothing
+
+    auto child = mainSearchOn(Middlegame);
+    ASSERT_TRUE(child->position.makeMove(best));
+    {
+        OutputCapture out;
+        child->think(depthLimits(6), 1, false);
+    }
+    const Move reply = child->bestMove;
+    ASSERT_NE(reply, 0u);
+    const uint64_t hashBefore = s->position.key();
+    EXPECT_EQ(tablePonderMove(s->position, best), reply);
+    EXPECT_EQ(s->position.key(), hashBefore);  // the position is left as it was
+    EXPECT_EQ(s->position.undoCount, 0);
+    EXPECT_EQ(bestMoveLine(s->position, best, tablePonderMove(s->position, best)),
+              "bestmove c4d5 ponder " + moveToUci(reply));
+
+    // An entry whose move is not legal after the best move (a move of White's, here) is
+    // ignored, and so is an entry without a move.
+    const Move whiteMove = parseMove("a2a3", s->position);
+    transTable.store(child->position.key(), whiteMove, 0, 10, BoundExact, 0);
+    EXPECT_EQ(tablePonderMove(s->position, best), 0u);
+    transTable.store(child->position.key(), NoMove, 0, 10, BoundExact, 0);
+    EXPECT_EQ(tablePonderMove(s->position, best), 0u);
+    transTable.clear(1);
+}
+
+TEST_F(Think, StoppedSearchAnswersWithAReplyItSearched) {
+    // Stops at many moments of a search: whatever iteration the stop cuts, the ponder move
+    // is the line's second move or the table's reply, both legal after the best move.
+    for (int wait : {3, 7, 15, 30, 60}) {
+        SCOPED_TRACE(wait);
+        auto s = mainSearchOn(Middlegame);
+        OutputCapture out;
+        SearchLimits l;
+        l.infinite = true;
+        std::thread t([&] { s->think(l, 1, false); });
+        // A stop raised before the search has set its mode would be overwritten by it.
+        waitFor([&] { return s->flags.load() != 0; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        s->raiseFlags(StopRequested);
+        t.join();
+        std::vector<std::string> lines = out.lines();
+        ASSERT_FALSE(lines.empty());
+        const std::string& last = lines.back();
+        ASSERT_TRUE(legalAnswer(s->position, last)) << last;
+        const size_t at = last.find(" ponder ");
+        ASSERT_NE(at, std::string::npos) << last;
+        ASSERT_TRUE(s->position.makeMove(s->bestMove));
+        const Move ponder = parseMove(last.substr(at + 8), s->position);
+        EXPECT_NE(ponder, 0u) << last;
+        // Not the fallback, the second legal reply, unless the table or the line chose it.
+        s->position.unmakeMove();
+        const Move fromTable = tablePonderMove(s->position, s->bestMove);
+        if (fromTable != 0) {
+            const std::string lastInfo = lines[lines.size() - 2];
+            const bool inLine = lastInfo.find(" pv " + moveToUci(s->bestMove) + " " +
+                                              moveToUci(ponder)) != std::string::npos;
+            EXPECT_TRUE(inLine || ponder == fromTable) << lastInfo << "\n" << last;
+        }
+    }
+}
+
+}  // namespace

@@ -155,12 +155,40 @@ TEST(ParseGoLimits, KeywordsAndTheirValues) {
 
 TEST(ParseGoLimits, KeywordWithoutItsValueFails) {
     for (const char* line : {"go wtime", "go btime", "go movestogo", "go depth", "go nodes",
-                             "go movetime", "go wtime 1000 btime", "go winc"}) {
+                             "go movetime", "go wtime 1000 btime", "go winc", "go mate"}) {
         SearchLimits got;
         EXPECT_FALSE(parseGoLimits(tokenize(line, " "), true, got)) << line;
     }
     SearchLimits got;
     EXPECT_FALSE(parseGoLimits(tokenize("go binc", " "), false, got));
+}
+
+TEST(ParseGoLimits, MateCombinesWithTheOtherLimits) {
+    const struct {
+        const char* line;
+        uint32_t mate;
+        bool untilStopped;  // nothing but the mate or a stop ends it
+    } cases[] = {
+        {"go mate 3", 3, true},
+        {"go mate 3 depth 9", 3, false},
+        {"go wtime 1000 mate 2 btime 1000", 2, false},
+        {"go mate 5 nodes 100000", 5, false},
+        {"go mate 1 movetime 500", 1, false},
+        {"go mate 4 winc 100", 4, false},
+        {"go mate 2 infinite", 2, true},
+        {"go depth 9 mate 3", 0, false},  // nothing is read after depth
+        {"go mate 0", 0, false},          // no mate limit: a go without limits
+        {"go ponder mate 3", 3, true},
+    };
+    for (const auto& c : cases) {
+        SearchLimits got;
+        ASSERT_TRUE(parseGoLimits(tokenize(c.line, " "), true, got)) << c.line;
+        EXPECT_EQ(got.mate, c.mate) << c.line;
+        EXPECT_EQ(got.runsUntilStopped(), c.untilStopped) << c.line;
+    }
+    SearchLimits got;
+    ASSERT_TRUE(parseGoLimits(tokenize("go mate 3 depth 9", " "), true, got));
+    EXPECT_EQ(got.depthLimit, 9u);
 }
 
 TEST(ParseGoLimits, MoveOverheadComesOffTheClock) {

@@ -96,6 +96,23 @@ TEST_F(Options, AnalysisOptionsLandOnTheMainObjectWithinTheirRanges) {
     }
 }
 
+TEST_F(Options, ShowWdlTakesTrueAndFalseOnly) {
+    const struct {
+        const char* line;
+        bool on;
+    } cases[] = {
+        {"setoption name UCI_ShowWDL value true", true},
+        {"setoption name UCI_ShowWDL value yes", true},  // anything else changes nothing
+        {"setoption name UCI_ShowWDL value false", false},
+        {"setoption name UCI_ShowWDL value 1", false},
+    };
+    for (const auto& c : cases) {
+        set(c.line);
+        EXPECT_EQ(output, "") << c.line;
+        EXPECT_EQ(main->showWDL, c.on) << c.line;
+    }
+}
+
 TEST_F(Options, ClearHashEmptiesTheTable) {
     set("setoption name Hash value 1");
     const uint64_t key = 0x123456789abcdefULL;

@@ -1,5 +1,7 @@
 // Searches driven through the engine process: every kind of go, stopping, pondering, finished
 // games, forced moves, thread changes and new games.
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -276,7 +278,18 @@ struct MultiPvLine {
     int depth;
     int line;
     std::string firstMove;
+    int score;  // centipawns; mates far beyond, the quicker the higher
 };
+
+// A score field as one comparable number: mate in N above every centipawn score.
+int comparableScore(const std::string& info) {
+    const size_t cp = info.find(" score cp ");
+    if (cp != std::string::npos) return std::atoi(info.c_str() + cp + 10);
+    const size_t mate = info.find(" score mate ");
+    if (mate == std::string::npos) return 0;
+    const int n = std::atoi(info.c_str() + mate + 12);
+    return n > 0 ? 1000000 - n : -1000000 - n;
+}
 
 std::vector<MultiPvLine> multiPvLines(const Lines& lines) {
     std::vector<MultiPvLine> result;
@@ -286,7 +299,8 @@ std::vector<MultiPvLine> multiPvLines(const Lines& lines) {
         if (!startsWith(info, "info depth ") || at == std::string::npos || pv == std::string::npos)
             continue;
         const std::string first = info.substr(pv + 4, info.find(' ', pv + 4) - pv - 4);
-        result.push_back({std::atoi(info.c_str() + 11), std::atoi(info.c_str() + at + 9), first});
+        result.push_back({std::atoi(info.c_str() + 11), std::atoi(info.c_str() + at + 9), first,
+                          comparableScore(info)});
     }
     return result;
 }
@@ -321,6 +335,122 @@ TEST_F(Session, MultiPvReportsTheBestLinesWithDistinctMoves) {
     engine.send("position startpos");
     for (const std::string& line : search("go depth 4"))
         EXPECT_EQ(line.find("multipv"), std::string::npos) << line;
+}
+
+TEST_F(Session, MultiPvLinesComeBestFirstAndTheBestGivesTheAnswer) {
+    // Each line has its own window, so a later line can score above an earlier one; the
+    // depth is reported sorted, and the answer is the best line's move.
+    engine.send("setoption name MultiPV value 4");
+    for (const char* position :
+         {"startpos moves e2e4 e7e5 g1f3", "startpos moves d2d4 g8f6 c2c4 e7e6",
+          "fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+          "fen 6k1/5p1p/6p1/8/8/8/5PPP/2Q1R1K1 w - - 0 1"}) {
+        SCOPED_TRACE(position);
+        engine.send(std::string("position ") + position);
+        Lines lines = search("go depth 10");
+        const std::vector<MultiPvLine> found = multiPvLines(lines);
+        ASSERT_EQ(found.size(), 40u);
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].line, int(i % 4) + 1);
+            if (i % 4 != 0) {
+                EXPECT_LE(found[i].score, found[i - 1].score) << "depth " << found[i].depth;
+            }
+        }
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove " + found[36].firstMove + " "))
+            << lines.back();
+    }
+}
+
+TEST_F(Session, GoMateEndsOnTheMateOrAnotherLimit) {
+    // White mates in three: Qh6 and Re8.
+    const std::string matePosition = "position fen 6k1/5p1p/6p1/8/8/8/5PPP/2Q1R1K1 w - - 0 1";
+    const struct {
+        const char* go;
+        int mateAtMost;  // the last info line's "mate N" lies in 1 ... this; 0: no mate score
+        int lastDepth;   // 0: any
+    } cases[] = {
+        {"go mate 3", 3, 0},
+        {"go mate 5", 5, 0},  // the mate in four seen first is enough
+        {"go mate 3 movetime 20000", 3, 0},
+        {"go mate 3 depth 4", 0, 4},  // the depth comes first
+        {"go mate 1 depth 6", 0, 6},  // no mate in one: the depth ends it
+        {"go mate 2 nodes 3000", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        // Each search starts afresh: the table would hand on the mate found before.
+        engine.send("ucinewgame");
+        engine.send(matePosition);
+        Lines lines = search(c.go);
+        ASSERT_GE(lines.size(), 2u);
+        const std::string& last = lines[lines.size() - 2];
+        const size_t mate = last.find(" score mate ");
+        if (c.mateAtMost) {
+            ASSERT_NE(mate, std::string::npos) << last;
+            const int n = std::atoi(last.c_str() + mate + 12);
+            EXPECT_TRUE(n >= 1 && n <= c.mateAtMost) << last;
+        } else {
+            EXPECT_EQ(mate, std::string::npos) << last;
+        }
+        if (c.lastDepth) {
+            EXPECT_EQ(depthOf(last), c.lastDepth) << last;
+        }
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove c1h6")) << lines.back();
+    }
+    // No mate in one: the search goes on until stopped, and says what it found.
+    engine.send("go mate 1");
+    Lines lines = engine.drain(300);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(startsWith(lines.back(), "info depth ")) << lines.back();
+    EXPECT_NE(lines.back().find(" score mate 3 "), std::string::npos) << lines.back();
+    engine.send("stop");
+    lines = engine.readUntil("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove c1h6")) << lines.back();
+    // A ponder search keeps the mate for its ponderhit; so does an infinite one for its stop.
+    for (const char* go : {"go ponder mate 3", "go mate 3 infinite"}) {
+        SCOPED_TRACE(go);
+        engine.send(go);
+        expectStillSearching(300);
+        engine.send(std::string(go).find("ponder") != std::string::npos ? "ponderhit" : "stop");
+        lines = engine.readUntil("bestmove");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove c1h6")) << lines.back();
+    }
+}
+
+TEST_F(Session, ShowWdlAddsTheEstimateToEveryScore) {
+    auto wdlOf = [](const std::string& info) {
+        const size_t at = info.find(" wdl ");
+        int w = -1, d = -1, l = -1;
+        if (at != std::string::npos) std::sscanf(info.c_str() + at, " wdl %d %d %d", &w, &d, &l);
+        return std::vector<int>{w, d, l};
+    };
+    engine.send("setoption name UCI_ShowWDL value true");
+    for (const char* multiPv : {"1", "3"}) {
+        engine.send(std::string("setoption name MultiPV value ") + multiPv);
+        engine.send("position startpos moves e2e4");
+        Lines lines = search("go depth 6");
+        ASSERT_GE(lines.size(), 7u);
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            const std::vector<int> wdl = wdlOf(lines[i]);
+            EXPECT_EQ(wdl[0] + wdl[1] + wdl[2], 1000) << lines[i];
+            EXPECT_GE(std::min({wdl[0], wdl[1], wdl[2]}), 0) << lines[i];
+            // Right after the score, before the time.
+            EXPECT_LT(lines[i].find(" score "), lines[i].find(" wdl ")) << lines[i];
+            EXPECT_LT(lines[i].find(" wdl "), lines[i].find(" time ")) << lines[i];
+        }
+    }
+    // A mate found is a certain win.
+    engine.send("setoption name MultiPV value 1");
+    engine.send("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    Lines lines = search("go depth 3");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[lines.size() - 2].find(" score mate 1 wdl 1000 0 0 "), std::string::npos);
+    // Switched off, the lines are as before.
+    engine.send("setoption name UCI_ShowWDL value false");
+    for (const std::string& line : search("go depth 4"))
+        EXPECT_EQ(line.find("wdl"), std::string::npos) << line;
 }
 
 TEST_F(Session, SearchmovesRestrictsTheRoot) {

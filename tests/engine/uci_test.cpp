@@ -52,6 +52,7 @@ TEST(EngineProcess, UciListsIdentificationAndOptions) {
         "option name Move Overhead type spin default 0 min 0 max 5000",
         "option name Clear Hash type button",
         "option name UCI_Chess960 type check default false",
+        "option name UCI_ShowWDL type check default false",
         "uciok",
     };
     Engine engine;
@@ -71,7 +72,7 @@ TEST(EngineProcess, PopcntBuildNamesItself) {
     ASSERT_TRUE(engine.bannerRead);
     engine.send("uci");
     Lines lines = engine.readUntil("uciok");
-    ASSERT_EQ(lines.size(), 13u);
+    ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[0], "id name Drelva 2.3.1 64 POPCNT");
 }
 
@@ -273,7 +274,7 @@ TEST(EngineProcess, HostileInputNeverBreaksTheLoop) {
     EXPECT_EQ(lines, expected);
     engine.sendRaw("uci\r\n");
     Lines uci = engine.readUntil("uciok");
-    ASSERT_EQ(uci.size(), 13u);
+    ASSERT_EQ(uci.size(), 14u);
     EXPECT_EQ(uci[0], "id name Drelva 2.3.1 64");
 }
 
