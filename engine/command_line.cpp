@@ -72,8 +72,14 @@ bool checkArgument(const std::string& argument, std::string& error) {
     }
     for (const char* uci : UciWords) {
         if (word != uci) continue;
-        if (word == "go" && (findToken(tokens, 1, "infinite") < tokens.size() ||
-                             findToken(tokens, 1, "ponder") < tokens.size())) {
+        // A mate search without another limit runs like an infinite one; which clock is ours
+        // depends on the position to come, so either side's reading must have a limit.
+        auto endless = [&](bool whiteToMove) {
+            SearchLimits limits;
+            return parseGoLimits(tokens, whiteToMove, limits) && limits.runsUntilStopped();
+        };
+        if (word == "go" &&
+            (endless(true) || endless(false) || findToken(tokens, 1, "ponder") < tokens.size())) {
             error = "'" + argument + "' would search until a stop that nothing sends";
             return false;
         }

@@ -149,6 +149,8 @@ TEST(CommandLine, RefusedArgumentsRunNothing) {
                                                {""},
                                                {"gofast"},
                                                {"go infinite"},
+                                               {"go mate 3"},
+                                               {"go mate 2 wtime 1000"},
                                                {"go ponder wtime 100 btime 100"},
                                                {"genfens 0 seed 1 book None"},
                                                {"genfens x seed 1 book None"},
