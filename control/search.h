@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/limits.h"
+#include "control/strength.h"
 #include "control/think.h"
 #include "control/threads.h"
 #include "search/core.h"
@@ -39,6 +40,16 @@ struct Search : SearchCore {
     // The command loop alone reads and writes it.
     bool chess960 = false;
     bool showWDL = false;  // UCI_ShowWDL of the main object: info lines carry "wdl W D L"
+    // UCI_LimitStrength and UCI_Elo of the main object, read at every go; the Skill Level
+    // option's own value, which skillLevel follows while no Elo level is set.
+    bool limitStrength = false;
+    int32_t uciElo = DEFAULT_ELO;
+    int32_t skillOption = 20;
+    // The random state of the levels' move choice: from the clock, or a fixed seed given
+    // by drelva-util. Main object, own thread only.
+    uint64_t levelRandom = clockSeed();
+    // The node budget of the running search at an Elo level, 0 when none (checkStop).
+    uint64_t levelNodeLimit = 0;
 
     Search();
     ~Search();

@@ -10,6 +10,7 @@
 #include "board/movegen.h"
 #include "control/output.h"
 #include "control/search.h"
+#include "control/strength.h"
 #include "control/timeman.h"
 #include "search/score.h"
 #include "search/transposition.h"
@@ -33,6 +34,25 @@ int allowedRootMoves(Search& search) {
         if (search.rootMoveAllowed(list[i])) ++count;
     }
     return count;
+}
+
+// The first legal root move the search may play, in the order of the root's move list
+// (the order in which an interrupted root search took them up), else of a fresh list.
+Move firstLegalRootMove(Search& search) {
+    MoveList& list = search.moveLists[0];
+    for (uint64_t i = 0; i < list.count; ++i) {
+        if (!search.rootMoveAllowed(list[i]) || !search.position.makeMove(list[i])) continue;
+        search.position.unmakeMove();
+        return list[i];
+    }
+    MoveList fresh;
+    generateAll(search.position, fresh);
+    for (uint64_t i = 0; i < fresh.count; ++i) {
+        if (!search.rootMoveAllowed(fresh[i]) || !search.position.makeMove(fresh[i])) continue;
+        search.position.unmakeMove();
+        return fresh[i];
+    }
+    return 0;
 }
 
 }  // namespace
@@ -129,6 +149,11 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     bestScore = 0;
     rootExcludedCount = 0;
     rootFilter = searchMoveCount > 0;
+    // An Elo level plays on the main thread alone, so that its strength does not depend on
+    // Threads, and ignores the Skill Level option.
+    const bool atLevel = isMain && limitStrength;
+    const StrengthLevel level = strengthForElo(uciElo);
+    levelNodeLimit = 0;
 
     // A ponder search runs open-ended (InfiniteSearch) with the go's limits kept, until a
     // ponderhit makes it limited by them. A worker runs until the main thread stops it.
@@ -181,7 +206,9 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             return;
         }
         int dtz = 0;
-        Move tbMove = tablebaseRootMove(position, &dtz);
+        // A level searches tablebase positions too (the tables still score the nodes), so
+        // that its own choice, errors included, decides its move.
+        Move tbMove = atLevel ? 0 : tablebaseRootMove(position, &dtz);
         if (tbMove && rootMoveAllowed(tbMove)) {
             bestMove = tbMove;
             // The tables answer without a search; one line tells the GUI what they know, the
@@ -204,8 +231,21 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
 
     // MultiPV: line K is the best root move once the first moves of lines 1 ... K-1 are set
     // aside, each line searched in a window around its own score of the last iteration.
-    const int lines = isMain && multiPV > 1 ? std::min(multiPV, allowedRootMoves(*this)) : 1;
+    // A level with an error searches its LEVEL_CANDIDATES best moves as such lines (the top
+    // level one), shows only those the GUI asked for, and spreads its budget over the lines
+    // it searches, so that MultiPV does not weaken it.
+    const int allowed = isMain && (multiPV > 1 || atLevel) ? allowedRootMoves(*this) : 1;
+    const int shownLines = isMain && multiPV > 1 ? std::min(multiPV, allowed) : 1;
+    const int candidates = level.errorCp > 0 ? LEVEL_CANDIDATES : 1;
+    const int lines = atLevel ? std::min(std::max(multiPV, candidates), allowed) : shownLines;
+    if (atLevel)
+        levelNodeLimit = level.nodes * uint64_t(std::max(lines, candidates)) / uint64_t(candidates);
     int previousScores[MAX_MULTIPV] = {};
+    // The lines of the last completed depth, best first: a level chooses among the moves of
+    // one depth.
+    Move levelMoves[MAX_MULTIPV], levelPonders[MAX_MULTIPV];
+    int32_t levelScores[MAX_MULTIPV];
+    int levelCount = 0;
 
     rootDepth = startDepth;
     Move ponderMove = 0;
@@ -218,7 +258,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     holdStops = isMain;
     bool workersAwake = false;
     while (depth < maxDepth) {
-        if (isMain && !workersAwake && depth > startDepth) {
+        if (isMain && !workersAwake && depth > startDepth && !atLevel) {
             threads.startWorkers(given);
             workersAwake = true;
         }
@@ -303,10 +343,16 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             const uint32_t elapsed = getTickCount() - searchStart.load(Relaxed);
             for (int k = 0; k < foundLines; ++k) {
                 previousScores[k] = rootLines[k].score;
-                printInfo(rootDepth, selDepth, rootLines[k].score, rootLines[k].pv,
-                          rootLines[k].length, rootLines[k].pv[0], totalNodes, totalHits, nps,
-                          elapsed, k + 1, wdlOf(rootLines[k].score));
+                // A level shows only the lines the GUI asked for.
+                if (k < shownLines)
+                    printInfo(rootDepth, selDepth, rootLines[k].score, rootLines[k].pv,
+                              rootLines[k].length, rootLines[k].pv[0], totalNodes, totalHits, nps,
+                              elapsed, multiPV > 1 ? k + 1 : 0, wdlOf(rootLines[k].score));
+                levelMoves[k] = rootLines[k].pv[0];
+                levelPonders[k] = rootLines[k].length > 1 ? rootLines[k].pv[1] : 0;
+                levelScores[k] = rootLines[k].score;
             }
+            levelCount = foundLines;
             if (elapsed > 1000) nps = nodeRate(totalNodes, elapsed);
         }
 
@@ -325,8 +371,30 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
         rootDepth = depth;
     }
     holdStops = false;
+    // A first iteration that the clock or a stop cut short (weak skill levels only) has
+    // still searched some root moves: the best of them is the answer, else the first one
+    // the root began with, which move ordering put first.
+    if (bestMove == 0) {
+        if (pvLength[0] > 0 && pv[0][0] != 0) {
+            bestMove = pv[0][0];
+            ponderMove = pvLength[0] > 1 ? pv[0][1] : 0;
+        } else {
+            bestMove = firstLegalRootMove(*this);
+        }
+    }
 
     if (!isMain) return;
+
+    if (atLevel) {
+        if (levelCount > 0) {
+            const int chosen = pickLevelMove(levelScores, levelCount, level.errorCp, levelRandom);
+            bestMove = levelMoves[chosen];
+            ponderMove = levelPonders[chosen];
+        }
+        // The budget's stop must not end the wait of an infinite or ponder search: the answer
+        // still waits for stop or ponderhit. A GUI's stop has its own bit, kept here.
+        if (flags.load() & InfiniteSearch) flags.fetch_and(uint8_t(~StopByLimit));
+    }
 
     // Stop the helpers and let every one of them leave its search before answering, so that
     // the next go finds them all asleep.

@@ -66,6 +66,8 @@ bool Search::checkStop() {
         holdStops = false;
         return true;
     }
+    // An Elo level's budget ends its search in every mode, infinite and ponder included.
+    if (levelNodeLimit != 0 && nodes.load(r) >= levelNodeLimit) raiseFlags(StopByLimit);
     const bool infinite = openEnded();
     const uint32_t depthLimit = limits.depthLimit;
     const uint32_t nodeLimit = limits.nodeLimit;
@@ -78,11 +80,17 @@ bool Search::checkStop() {
     if (checkCounter != 0) return stopping();
 
     uint32_t elapsed = getTickCount() - searchStart.load(r);
-    // The clock never interrupts the first iteration: it is tiny, and finishing it means the
-    // answer is a searched move even with a budget of 0 ms.
+    // At full strength the clock never interrupts the first iteration: it is tiny, and
+    // finishing it means the answer is a searched move even with a budget of 0 ms. At the
+    // weak skill levels that iteration searches full width to the ply limit and has no size
+    // to speak of, so the clock ends it too; the answer is then the best root move searched
+    // so far (think).
+    const bool firstIterationBounded = skillLevel.load(r) > 10;
     if ((flags.load(r) & LimitedSearch) && !infinite && depthLimit == 0 && nodeLimit == 0 &&
-        rootDepth > 1 && elapsed >= limits.hardLimit)
+        (rootDepth > 1 || !firstIterationBounded) && elapsed >= limits.hardLimit) {
         raiseFlags(StopByLimit);
+        holdStops = false;
+    }
     return stopping();
 }
 

@@ -42,6 +42,9 @@ void uciCommand() {
     sendLine("option name Move Overhead type spin default 0 min 0 max 5000");
     sendLine("option name Clear Hash type button");
     sendLine("option name UCI_Chess960 type check default false");
+    sendLine("option name UCI_LimitStrength type check default false");
+    sendLine("option name UCI_Elo type spin default " + std::to_string(DEFAULT_ELO) + " min " +
+             std::to_string(MIN_ELO) + " max " + std::to_string(MAX_ELO));
     sendLine("option name UCI_ShowWDL type check default false");
     sendLine("uciok");
 }
@@ -93,7 +96,7 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
         if (number > 20)
             sendLine("Unable set level value. Make sure number is correct");
         else
-            main.skillLevel.store(number, std::memory_order_relaxed);
+            main.skillOption = number;
     } else if (name == "SyzygyPath") {
         // A directory name may contain spaces: the whole rest of the line is the path.
         initTablebases(joinTokens(tokens, valueIndex, tokens.size()));
@@ -111,6 +114,14 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
             main.chess960 = true;
         else if (value == "false")
             main.chess960 = false;
+    } else if (name == "UCI_LimitStrength") {
+        // As UCI_Chess960: only true or false change it.
+        if (value == "true")
+            main.limitStrength = true;
+        else if (value == "false")
+            main.limitStrength = false;
+    } else if (name == "UCI_Elo") {
+        main.uciElo = std::clamp(number, MIN_ELO, MAX_ELO);
     } else if (name == "UCI_ShowWDL") {
         if (value == "true")
             main.showWDL = true;
@@ -118,5 +129,11 @@ void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
             main.showWDL = false;
     } else {
         sendLine("Unknown option " + name);
+        return;
     }
+    // An Elo level searches at full strength and weakens by its own means; without one the
+    // Skill Level option decides. Both take effect at the next go.
+    if (name == "Skill Level" || name == "UCI_LimitStrength")
+        main.skillLevel.store(main.limitStrength ? 20 : main.skillOption,
+                              std::memory_order_relaxed);
 }

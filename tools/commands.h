@@ -11,3 +11,4 @@ int tuneToolCommand(int argc, char** argv);  // tune POSITIONS [options]: the fa
 int datagenCommand(int argc, char** argv);   // datagen --openings F --output F: self-play data
 int positionsCommand(int argc, char** argv);  // positions [options] GAMES.pgn ...: quiet positions
 int wdlCommand(int argc, char** argv);        // wdl POSITIONS: fits the UCI_ShowWDL model
+int uciToolCommand(int argc, char** argv);    // uci --seed S: the engine, seeded levels

@@ -31,6 +31,7 @@ const Subcommand Subcommands[] = {
     {"positions", positionsCommand,
      "positions [--min-ply P] [--every K] [--output FILE] GAMES.pgn ..."},
     {"wdl", wdlCommand, "wdl POSITIONS [--iterations N]"},
+    {"uci", uciToolCommand, "uci --seed S"},
 };
 
 int usage() {

@@ -326,6 +326,32 @@ TEST_F(Think, StopWaitsForTheFirstIterationOnlySoLong) {
     EXPECT_LT(s->nodes.load(), 300000u);
 }
 
+TEST_F(Think, ClockEndsTheFirstIterationOfAWeakLevel) {
+    // The same full-width first iteration under go movetime 1: the hard limit ends it at a
+    // clock check long before its 600000 nodes, and the answer is still a legal move. At
+    // full strength the clock never interrupts the first iteration (it completes and is
+    // reported).
+    for (int level : {5, 20}) {
+        auto s =
+            mainSearchOn("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+        s->skillLevel.store(level);
+        SearchLimits l;
+        l.moveTime = 1;
+        computeTimeBudget(l);
+        OutputCapture out;
+        s->think(l, 1, false);
+        std::vector<std::string> lines = out.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(legalAnswer(s->position, lines.back())) << lines.back();
+        if (level == 5) {
+            EXPECT_EQ(lines.size(), 1u) << out.text();
+            EXPECT_LT(s->nodes.load(), 300000u);
+        } else {
+            EXPECT_GE(countPrefix(lines, "info depth 1 "), 1) << out.text();
+        }
+    }
+}
+
 TEST_F(Think, NodeLimitStopsPartWay) {
     auto s = mainSearchOn(Middlegame);
     OutputCapture out;

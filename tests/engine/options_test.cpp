@@ -64,6 +64,24 @@ TEST_F(Options, SkillLevelAndProbeDepthLandOnTheMainObject) {
     set("setoption name Skill Level value -4");
     EXPECT_EQ(main->skillLevel.load(), -4);
 
+    // An Elo level searches at full strength whatever the Skill Level; turning it off gives
+    // the Skill Level back. UCI_Elo is clamped to its range; a non-number reads as 0.
+    set("setoption name UCI_LimitStrength value true");
+    EXPECT_TRUE(main->limitStrength);
+    EXPECT_EQ(main->skillLevel.load(), 20);
+    set("setoption name Skill Level value 7");
+    EXPECT_EQ(main->skillLevel.load(), 20);
+    set("setoption name UCI_LimitStrength value false");
+    EXPECT_EQ(main->skillLevel.load(), 7);
+    EXPECT_EQ(main->uciElo, 1500);
+    for (const auto& [value, elo] :
+         {std::pair<const char*, int>{"1750", 1750}, {"5000", 2000}, {"-3", 800}, {"abc", 800}}) {
+        set(std::string("setoption name UCI_Elo value ") + value);
+        EXPECT_EQ(main->uciElo, elo) << value;
+        EXPECT_EQ(output, "");
+    }
+    set("setoption name Skill Level value -4");
+
     set("setoption name SyzygyProbeDepth value 5");
     EXPECT_EQ(main->probeDepth, 5);
     EXPECT_EQ(main->threads.worker(0).probeDepth, 0);

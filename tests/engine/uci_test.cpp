@@ -52,6 +52,8 @@ TEST(EngineProcess, UciListsIdentificationAndOptions) {
         "option name Move Overhead type spin default 0 min 0 max 5000",
         "option name Clear Hash type button",
         "option name UCI_Chess960 type check default false",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default 1500 min 800 max 2000",
         "option name UCI_ShowWDL type check default false",
         "uciok",
     };
@@ -72,7 +74,7 @@ TEST(EngineProcess, PopcntBuildNamesItself) {
     ASSERT_TRUE(engine.bannerRead);
     engine.send("uci");
     Lines lines = engine.readUntil("uciok");
-    ASSERT_EQ(lines.size(), 14u);
+    ASSERT_EQ(lines.size(), 16u);
     EXPECT_EQ(lines[0], "id name Drelva 2.3.1 64 POPCNT");
 }
 
@@ -129,6 +131,11 @@ TEST(EngineProcess, SetoptionMessages) {
         {"setoption name MultiPV value 1000", {}},
         {"setoption name MultiPV value 1", {}},
         {"setoption name Move Overhead value 50", {}},
+        // The strength options: UCI_Elo clamps, a non-number reads as 0 (so the minimum).
+        {"setoption name UCI_LimitStrength value true", {}},
+        {"setoption name UCI_Elo value 99999", {}},
+        {"setoption name UCI_Elo value abc", {}},
+        {"setoption name UCI_LimitStrength value false", {}},
         {"setoption name Move Overhead value -1", {}},
         {"setoption name Move Overhead value 0", {}},
         {"setoption name multipv value 2", {"Unknown option multipv"}},
@@ -274,7 +281,7 @@ TEST(EngineProcess, HostileInputNeverBreaksTheLoop) {
     EXPECT_EQ(lines, expected);
     engine.sendRaw("uci\r\n");
     Lines uci = engine.readUntil("uciok");
-    ASSERT_EQ(uci.size(), 14u);
+    ASSERT_EQ(uci.size(), 16u);
     EXPECT_EQ(uci[0], "id name Drelva 2.3.1 64");
 }
 

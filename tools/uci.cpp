@@ -1,0 +1,29 @@
+// drelva-util uci --seed S: the engine's UCI session with the Elo levels' random choices
+// drawn from a fixed seed, so that a level replays the same moves for the same commands
+// (tests and calibration runs; the engine itself seeds from the clock).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "control/search.h"
+#include "engine/commands.h"
+#include "tools/commands.h"
+
+int uciToolCommand(int argc, char** argv) {
+    if (argc != 2 || std::strcmp(argv[0], "--seed") != 0) {
+        std::fprintf(stderr, "usage: drelva-util uci --seed S\n");
+        return 2;
+    }
+    char* end = nullptr;
+    const unsigned long long seed = std::strtoull(argv[1], &end, 10);
+    if (end == argv[1] || *end != '\0') {
+        std::fprintf(stderr, "drelva-util uci: the seed must be a whole number\n");
+        return 2;
+    }
+    auto main = std::make_unique<Search>();
+    main->position.setStart();
+    main->probeDepth = 1;  // the SyzygyProbeDepth default, as in the engine
+    main->levelRandom = uint64_t(seed);
+    return commandLoop(*main);
+}
