@@ -44,7 +44,7 @@ constexpr FileLine Lines[] = {
 ${names}};
 
 constexpr FileLine Expected[] = {
-#define DRELVA_EXPECT_PAIR(quantity, length) {\"Mid_\" #quantity, length}, {\"End_\" #quantity, length},
+#define DRELVA_EXPECT_PAIR(quantity, length, rule) {\"Mid_\" #quantity, length}, {\"End_\" #quantity, length},
     DRELVA_PARAM_PAIRS(DRELVA_EXPECT_PAIR)
 #undef DRELVA_EXPECT_PAIR
 };

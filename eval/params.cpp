@@ -6,7 +6,7 @@
 
 // Names and lengths in their fixed order; offsets are laid out by computeParamOffsets.
 ParamDescriptor ParamTable[PARAM_COUNT] = {
-#define DRELVA_DESCRIBE_PAIR(quantity, length) \
+#define DRELVA_DESCRIBE_PAIR(quantity, length, rule) \
     {"Mid_" #quantity, 0, length}, {"End_" #quantity, 0, length},
     DRELVA_PARAM_PAIRS(DRELVA_DESCRIBE_PAIR)
 #undef DRELVA_DESCRIBE_PAIR
@@ -15,6 +15,12 @@ ParamDescriptor ParamTable[PARAM_COUNT] = {
 std::vector<int32_t> Weights;
 
 namespace {
+
+constexpr bool sameName(const char* a, const char* b) {
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
 
 struct TableRow {
     const char* name;
@@ -71,9 +77,13 @@ const TableRow FixedRows[] = {
     {"End_PawnFence", 4},
 };
 
-bool isPawnTable(const char* name) {
-    return std::strncmp(name + 4, "Pawn", 4) == 0 && std::strcmp(name + 4, "PawnOnBiColor") != 0;
-}
+// Per parameter pair: whether its table is of pawn squares, which ranks 8 and 1 leave empty.
+constexpr bool PawnSquares[PARAM_COUNT / 2] = {
+#define DRELVA_PAWN_SQUARES(quantity, length, rule) \
+    rule == PawnRule || (rule == PieceRule && sameName(#quantity, "Pawn")),
+    DRELVA_PARAM_PAIRS(DRELVA_PAWN_SQUARES)
+#undef DRELVA_PAWN_SQUARES
+};
 
 }  // namespace
 
@@ -93,13 +103,14 @@ std::string paramLabel(int index) {
 
 bool isFixedWeight(int index) {
     int offset = 0;  // laid out from the lengths, so this works before start-up too
-    for (const ParamDescriptor& d : ParamTable) {
+    for (int k = 0; k < PARAM_COUNT; ++k) {
+        const ParamDescriptor& d = ParamTable[k];
         const int begin = offset;
         offset += d.length;
         if (index < begin || index >= offset) continue;
         if (d.length != 64) return true;
         const int row = (index - begin) / 8;
-        if (isPawnTable(d.name) && (row == 0 || row == 7)) return true;
+        if (PawnSquares[k / 2] && (row == 0 || row == 7)) return true;
         for (const TableRow& fixed : FixedRows)
             if (fixed.row == row && std::strcmp(fixed.name, d.name) == 0) return true;
         return false;

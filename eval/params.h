@@ -1,4 +1,5 @@
-// The 86 named evaluation parameters: slices of one flat weight vector.
+// The named evaluation parameters (two per term of eval/param_list.h): slices of one flat
+// weight vector.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,8 +14,8 @@ struct ParamDescriptor {
 };
 
 namespace param_detail {
-#define DRELVA_COUNT_PAIR(quantity, length) +2
-#define DRELVA_SUM_PAIR(quantity, length) +2 * (length)
+#define DRELVA_COUNT_PAIR(quantity, length, rule) +2
+#define DRELVA_SUM_PAIR(quantity, length, rule) +2 * (length)
 constexpr int PairedCount = 0 DRELVA_PARAM_PAIRS(DRELVA_COUNT_PAIR);
 constexpr int PairedTotal = 0 DRELVA_PARAM_PAIRS(DRELVA_SUM_PAIR);
 #undef DRELVA_COUNT_PAIR
@@ -23,8 +24,6 @@ constexpr int PairedTotal = 0 DRELVA_PARAM_PAIRS(DRELVA_SUM_PAIR);
 
 constexpr int PARAM_COUNT = param_detail::PairedCount;
 constexpr int WEIGHT_COUNT = param_detail::PairedTotal;
-static_assert(PARAM_COUNT == 86, "the evaluation has 86 parameters");
-static_assert(WEIGHT_COUNT == 2610, "the evaluation has 2610 weights");
 
 extern ParamDescriptor ParamTable[PARAM_COUNT];
 extern std::vector<int32_t> Weights;

@@ -4,79 +4,47 @@
 #include "eval/params.h"
 
 ScorePair PieceSquare[14][64];
-ScorePair PawnPassed[64], PawnPassedBlocked[64], PawnPassedFree[64], PawnConnectedFree[64];
-ScorePair PawnDoubled[64], PawnIsolated[64], PawnDoubledIsolated[64], PawnBlocked[64];
-ScorePair PawnFence[64];
-ScorePair KnightStrong[64], KnightForpost[64], BishopStrong[64];
-ScorePair KnightKingDist[10], BishopKingDist[10], RookKingDist[10], QueenKingDist[10];
-ScorePair KingPassedDist[10], KingPawnShield[10], KingPawnStorm[10];
-ScorePair KnightMobility[9], BishopMobility[14], RookMobility[15], QueenMobility[28];
-ScorePair AttackKingZone[4];
-ScorePair PawnOnBiColor, KnightAndQueen, BishopAndRook, RookOpen, Rook7th, Queen7th;
-ScorePair AttackStronger, AttackCenter, ConnectedRooks, BishopsPair, RooksPair;
-ScorePair KnightsPair, Tempo;
+
+#define DRELVA_DEFINE_PieceRule(quantity, length)
+#define DRELVA_DEFINE_PawnRule(quantity, length) ScorePair quantity[length];
+#define DRELVA_DEFINE_PlainRule(quantity, length) ScorePair quantity[length];
+#define DRELVA_DEFINE_SingleRule(quantity, length) ScorePair quantity;
+#define DRELVA_DEFINE_TERM(quantity, length, rule) DRELVA_DEFINE_##rule(quantity, length)
+DRELVA_PARAM_PAIRS(DRELVA_DEFINE_TERM)
+#undef DRELVA_DEFINE_TERM
 
 namespace {
 
-// How a Mid_/End_ parameter pair becomes its table.
-enum Rule {
-    PieceRule,  // white piece-square entries: material added; the black half is derived after
-    PawnRule,   // pawn square table: ranks 8 and 1 (rows 0 and 7) hold no pawn, forced to zero
-    PlainRule,  // every element taken as it is
-};
+// A rule's tables have a fixed shape: a square table has 64 entries, a single pair one.
+constexpr bool lengthFitsRule(int length, TableRule rule) {
+    if (rule == PieceRule || rule == PawnRule) return length == 64;
+    if (rule == SingleRule) return length == 1;
+    return length > 1;
+}
+#define DRELVA_CHECK_LENGTH(quantity, length, rule) \
+    static_assert(lengthFitsRule(length, rule), #quantity ": its length does not fit its rule");
+DRELVA_PARAM_PAIRS(DRELVA_CHECK_LENGTH)
+#undef DRELVA_CHECK_LENGTH
 
 struct Target {
     ScorePair* table;
-    Rule rule;
+    TableRule rule;
     Piece piece = NoPiece;  // the white piece of a PieceRule table
 };
 
 // One target per parameter pair, in ParamTable order.
-const Target Targets[PARAM_COUNT / 2] = {
-    {PieceSquare[WhitePawn], PieceRule, WhitePawn},
-    {PieceSquare[WhiteKnight], PieceRule, WhiteKnight},
-    {PieceSquare[WhiteBishop], PieceRule, WhiteBishop},
-    {PieceSquare[WhiteRook], PieceRule, WhiteRook},
-    {PieceSquare[WhiteQueen], PieceRule, WhiteQueen},
-    {PieceSquare[WhiteKing], PieceRule, WhiteKing},
-    {PawnPassed, PawnRule},
-    {PawnPassedBlocked, PawnRule},
-    {PawnPassedFree, PawnRule},
-    {PawnConnectedFree, PawnRule},
-    {PawnDoubled, PawnRule},
-    {PawnIsolated, PawnRule},
-    {PawnDoubledIsolated, PawnRule},
-    {PawnBlocked, PawnRule},
-    {PawnFence, PawnRule},
-    {&PawnOnBiColor, PlainRule},
-    {KnightStrong, PlainRule},
-    {KnightForpost, PlainRule},
-    {KnightKingDist, PlainRule},
-    {&KnightAndQueen, PlainRule},
-    {BishopStrong, PlainRule},
-    {BishopMobility, PlainRule},
-    {KnightMobility, PlainRule},
-    {BishopKingDist, PlainRule},
-    {&BishopAndRook, PlainRule},
-    {RookMobility, PlainRule},
-    {QueenMobility, PlainRule},
-    {&RookOpen, PlainRule},
-    {&Rook7th, PlainRule},
-    {RookKingDist, PlainRule},
-    {&Queen7th, PlainRule},
-    {QueenKingDist, PlainRule},
-    {KingPawnShield, PlainRule},
-    {KingPawnStorm, PlainRule},
-    {KingPassedDist, PlainRule},
-    {AttackKingZone, PlainRule},
-    {&AttackStronger, PlainRule},
-    {&AttackCenter, PlainRule},
-    {&ConnectedRooks, PlainRule},
-    {&BishopsPair, PlainRule},
-    {&RooksPair, PlainRule},
-    {&KnightsPair, PlainRule},
-    {&Tempo, PlainRule},
-};
+#define DRELVA_TARGET_PieceRule(quantity) \
+    { PieceSquare[White##quantity], PieceRule, White##quantity }
+#define DRELVA_TARGET_PawnRule(quantity) \
+    { quantity, PawnRule }
+#define DRELVA_TARGET_PlainRule(quantity) \
+    { quantity, PlainRule }
+#define DRELVA_TARGET_SingleRule(quantity) \
+    { &quantity, SingleRule }
+#define DRELVA_TARGET(quantity, length, rule) DRELVA_TARGET_##rule(quantity),
+const Target Targets[] = {DRELVA_PARAM_PAIRS(DRELVA_TARGET)};
+#undef DRELVA_TARGET
+static_assert(sizeof Targets / sizeof Targets[0] == PARAM_COUNT / 2, "one target per pair");
 
 }  // namespace
 
@@ -122,7 +90,10 @@ bool describeTableEntry(const ScorePair* entry, EntrySource& source) {
         const Piece white = Piece(code & ~1);
         const int sign = code & 1 ? -1 : 1;
         const int square = code & 1 ? s ^ 56 : s;
-        const int k = white / 2 - 1;
+        int k = 0;
+        while (k < PARAM_COUNT / 2 && Targets[k].piece != white)
+            ++k;
+        if (k == PARAM_COUNT / 2) return false;
         const bool noWeight =
             white == WhitePawn && (squareRow(square) == 0 || squareRow(square) == 7);
         source.mid = noWeight ? -1 : ParamTable[2 * k].offset + square;

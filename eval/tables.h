@@ -5,18 +5,21 @@
 
 #include "board/piece_square.h"
 
-// PieceSquare, which Position reads too, is declared with ScorePair in board/.
-extern ScorePair PawnPassed[64], PawnPassedBlocked[64], PawnPassedFree[64], PawnConnectedFree[64];
-extern ScorePair PawnDoubled[64], PawnIsolated[64], PawnDoubledIsolated[64], PawnBlocked[64];
-extern ScorePair PawnFence[64];
-extern ScorePair KnightStrong[64], KnightForpost[64], BishopStrong[64];
-extern ScorePair KnightKingDist[10], BishopKingDist[10], RookKingDist[10], QueenKingDist[10];
-extern ScorePair KingPassedDist[10], KingPawnShield[10], KingPawnStorm[10];
-extern ScorePair KnightMobility[9], BishopMobility[14], RookMobility[15], QueenMobility[28];
-extern ScorePair AttackKingZone[4];
-extern ScorePair PawnOnBiColor, KnightAndQueen, BishopAndRook, RookOpen, Rook7th, Queen7th;
-extern ScorePair AttackStronger, AttackCenter, ConnectedRooks, BishopsPair, RooksPair;
-extern ScorePair KnightsPair, Tempo;
+#include "eval/param_list.h"
+
+// One table per term of eval/param_list.h, named after it. The piece terms are the rows of
+// PieceSquare, which Position reads too and which is declared with ScorePair in board/.
+#define DRELVA_DECLARE_PieceRule(quantity, length)
+#define DRELVA_DECLARE_PawnRule(quantity, length) extern ScorePair quantity[length];
+#define DRELVA_DECLARE_PlainRule(quantity, length) extern ScorePair quantity[length];
+#define DRELVA_DECLARE_SingleRule(quantity, length) extern ScorePair quantity;
+#define DRELVA_DECLARE_TERM(quantity, length, rule) DRELVA_DECLARE_##rule(quantity, length)
+DRELVA_PARAM_PAIRS(DRELVA_DECLARE_TERM)
+#undef DRELVA_DECLARE_TERM
+#undef DRELVA_DECLARE_PieceRule
+#undef DRELVA_DECLARE_PawnRule
+#undef DRELVA_DECLARE_PlainRule
+#undef DRELVA_DECLARE_SingleRule
 
 // Copies source into Weights (a no-op when it is Weights) and rebuilds every table.
 void deriveEvalTables(const std::vector<int32_t>& source);

@@ -19,6 +19,14 @@ inline std::unique_ptr<Position> positionFromFen(const std::string& fen) {
     return pos;
 }
 
+// The index of a parameter in ParamTable, which is also its line in a weights file less one.
+inline int paramIndex(const char* name) {
+    for (int i = 0; i < PARAM_COUNT; ++i)
+        if (std::strcmp(ParamTable[i].name, name) == 0) return i;
+    ADD_FAILURE() << "no parameter " << name;
+    return 0;
+}
+
 inline int32_t paramOffset(const char* name) {
     for (const ParamDescriptor& d : ParamTable)
         if (std::strcmp(d.name, name) == 0) return d.offset;

@@ -28,38 +28,28 @@ TEST(ParamTable, MidAndEndPairsLaidOutBackToBack) {
     EXPECT_EQ(next, WEIGHT_COUNT);
 }
 
-// Descriptors at the ends of the table and where its lengths change, so that a parameter
-// moved, dropped or resized shows up in the names and offsets.
+// The parameters where the lengths change, found by name, so that a parameter dropped, renamed
+// or resized shows up; the table starts with the pawn's square table.
 TEST(ParamTable, DescriptorsAtTheLandmarks) {
     const struct {
-        int index;
         const char* name;
         int length;
-        int offset;
     } cases[] = {
-        {0, "Mid_Pawn", 64, 0},
-        {11, "End_King", 64, 704},
-        {29, "End_PawnFence", 64, 1856},
-        {30, "Mid_PawnOnBiColor", 1, 1920},
-        {36, "Mid_KnightKingDist", 10, 2178},
-        {43, "End_BishopMobility", 14, 2342},
-        {44, "Mid_KnightMobility", 9, 2356},
-        {53, "End_QueenMobility", 28, 2454},
-        {71, "End_AttackKingZone", 4, 2592},
-        {85, "End_Tempo", 1, 2609},
+        {"Mid_Pawn", 64},          {"End_King", 64},           {"End_PawnFence", 64},
+        {"Mid_PawnOnBiColor", 1},  {"Mid_KnightKingDist", 10}, {"End_BishopMobility", 14},
+        {"Mid_KnightMobility", 9}, {"End_QueenMobility", 28},  {"End_AttackKingZone", 4},
+        {"End_Tempo", 1},
     };
-    for (const auto& c : cases) {
-        const ParamDescriptor& d = ParamTable[c.index];
-        EXPECT_STREQ(c.name, d.name) << c.index;
-        EXPECT_EQ(c.length, d.length) << c.name;
-        EXPECT_EQ(c.offset, d.offset) << c.name;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(c.length, ParamTable[paramIndex(c.name)].length) << c.name;
+    EXPECT_STREQ("Mid_Pawn", ParamTable[0].name);
+    EXPECT_EQ(0, ParamTable[0].offset);
 }
 
 TEST(ParamTable, OffsetsAddUpToTheWeightCount) {
-    EXPECT_EQ(2610, computeParamOffsets());  // idempotent: start-up already ran it
-    EXPECT_EQ(2610u, Weights.size());
-    EXPECT_EQ(1921, ParamTable[31].offset);
+    EXPECT_EQ(WEIGHT_COUNT, computeParamOffsets());  // idempotent: start-up already ran it
+    EXPECT_EQ(size_t(WEIGHT_COUNT), Weights.size());
+    EXPECT_EQ(paramOffset("Mid_PawnOnBiColor") + 1, paramOffset("End_PawnOnBiColor"));
 }
 
 TEST(ParamTable, Labels) {
@@ -70,10 +60,10 @@ TEST(ParamTable, Labels) {
         {0, "Mid_Pawn[1]"},
         {63, "Mid_Pawn[64]"},
         {64, "End_Pawn[1]"},
-        {1921, "End_PawnOnBiColor[1]"},
-        {2519, "End_QueenKingDist[2]"},
-        {2609, "End_Tempo[1]"},
-        {2610, "unknown"},
+        {paramOffset("End_PawnOnBiColor"), "End_PawnOnBiColor[1]"},
+        {paramOffset("End_QueenKingDist") + 1, "End_QueenKingDist[2]"},
+        {WEIGHT_COUNT - 1, "End_Tempo[1]"},
+        {WEIGHT_COUNT, "unknown"},
         {-1, "unknown"},
         {100000, "unknown"},
     };
@@ -83,9 +73,9 @@ TEST(ParamTable, Labels) {
 
 TEST(DefaultWeights, SpotValues) {
     EXPECT_EQ(0, Weights[0]);
-    EXPECT_EQ(31, Weights[2608]);
-    EXPECT_EQ(17, Weights[2609]);
-    EXPECT_EQ(129, Weights[2519]);
+    EXPECT_EQ(31, weight("Mid_Tempo", 0));
+    EXPECT_EQ(17, weight("End_Tempo", 0));
+    EXPECT_EQ(129, weight("End_QueenKingDist", 1));
     for (int i = 0; i < WEIGHT_COUNT; ++i)
         ASSERT_EQ(DefaultWeights[i], Weights[i]) << i;
 }

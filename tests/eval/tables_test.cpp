@@ -13,23 +13,15 @@ std::vector<unsigned char> snapshotTables() {
         const auto* p = static_cast<const unsigned char*>(data);
         bytes.insert(bytes.end(), p, p + size);
     };
+    // The piece terms are rows of PieceSquare, whose black rows are derived too.
     append(PieceSquare, sizeof PieceSquare);
-    for (const ScorePair* t : {PawnPassed, PawnPassedBlocked, PawnPassedFree, PawnConnectedFree,
-                               PawnDoubled, PawnIsolated, PawnDoubledIsolated, PawnBlocked,
-                               PawnFence, KnightStrong, KnightForpost, BishopStrong})
-        append(t, 64 * sizeof(ScorePair));
-    for (const ScorePair* t : {KnightKingDist, BishopKingDist, RookKingDist, QueenKingDist,
-                               KingPassedDist, KingPawnShield, KingPawnStorm})
-        append(t, 10 * sizeof(ScorePair));
-    append(KnightMobility, sizeof KnightMobility);
-    append(BishopMobility, sizeof BishopMobility);
-    append(RookMobility, sizeof RookMobility);
-    append(QueenMobility, sizeof QueenMobility);
-    append(AttackKingZone, sizeof AttackKingZone);
-    for (const ScorePair* t : {&PawnOnBiColor, &KnightAndQueen, &BishopAndRook, &RookOpen, &Rook7th,
-                               &Queen7th, &AttackStronger, &AttackCenter, &ConnectedRooks,
-                               &BishopsPair, &RooksPair, &KnightsPair, &Tempo})
-        append(t, sizeof(ScorePair));
+#define DRELVA_APPEND_PieceRule(quantity)
+#define DRELVA_APPEND_PawnRule(quantity) append(&quantity, sizeof quantity);
+#define DRELVA_APPEND_PlainRule(quantity) append(&quantity, sizeof quantity);
+#define DRELVA_APPEND_SingleRule(quantity) append(&quantity, sizeof quantity);
+#define DRELVA_APPEND_TERM(quantity, length, rule) DRELVA_APPEND_##rule(quantity)
+    DRELVA_PARAM_PAIRS(DRELVA_APPEND_TERM)
+#undef DRELVA_APPEND_TERM
     return bytes;
 }
 

@@ -86,8 +86,11 @@ TEST(WeightsFile, TheTunersOutputReadsBackAndFreeValuesMayChange) {
 TEST(WeightsFile, BadFilesAreRefusedWithTheLineAndLeaveTheOutputUntouched) {
     TempDir dir;
     const std::vector<std::string> good = fileLines(defaults(), dir);
-    const int knightMobilityLine = 45;  // line 45 is Mid_KnightMobility, a fixed parameter
-    ASSERT_EQ(0u, good[knightMobilityLine - 1].find("Mid_KnightMobility "));
+    const int knightMobilityLine = paramIndex("Mid_KnightMobility") + 1;  // a fixed parameter
+    ASSERT_EQ(0u, good[size_t(knightMobilityLine - 1)].find("Mid_KnightMobility "));
+    const int tempo = paramIndex("End_Tempo") + 1;
+    const std::string tempoLine = "line " + std::to_string(tempo) + ": ";
+    const std::string last = ParamTable[PARAM_COUNT - 1].name;
 
     struct Case {
         const char* what;
@@ -96,15 +99,17 @@ TEST(WeightsFile, BadFilesAreRefusedWithTheLineAndLeaveTheOutputUntouched) {
         std::string message;
     } cases[] = {
         {"unknown name", 3, "Mid_Knigt 1 2 3", "line 3: unknown parameter 'Mid_Knigt'"},
-        {"too few values", 86, "End_Tempo", "line 86: End_Tempo has 0 values; it needs 1"},
-        {"too many values", 86, "End_Tempo 17 4", "line 86: End_Tempo has 2 values; it needs 1"},
-        {"not a number", 86, "End_Tempo 1x", "line 86: '1x' is not a 32-bit integer"},
-        {"out of range", 86, "End_Tempo 4294967296", "'4294967296' is not a 32-bit integer"},
-        {"repeated name", 86, "Mid_Tempo 31",
-         "line 86: Mid_Tempo appears again (first on line 85)"},
-        {"missing name", 0, "", "parameter End_Tempo is missing"},
+        {"too few values", tempo, "End_Tempo", tempoLine + "End_Tempo has 0 values; it needs 1"},
+        {"too many values", tempo, "End_Tempo 17 4",
+         tempoLine + "End_Tempo has 2 values; it needs 1"},
+        {"not a number", tempo, "End_Tempo 1x", tempoLine + "'1x' is not a 32-bit integer"},
+        {"out of range", tempo, "End_Tempo 4294967296", "'4294967296' is not a 32-bit integer"},
+        {"repeated name", tempo, "Mid_Tempo 31",
+         tempoLine + "Mid_Tempo appears again (first on line " + std::to_string(tempo - 1) + ")"},
+        {"missing name", 0, "", "parameter " + last + " is missing"},
         {"changed fixed value", knightMobilityLine, "Mid_KnightMobility -41 -19 -7 0 4 10 15 16 29",
-         "line 45: Mid_KnightMobility value 1 is fixed at -40 but the file has -41"},
+         "line " + std::to_string(knightMobilityLine) +
+             ": Mid_KnightMobility value 1 is fixed at -40 but the file has -41"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = good;

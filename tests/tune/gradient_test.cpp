@@ -287,7 +287,16 @@ TEST(TuneTool, FitsTunesChecksAndWritesAWeightsFile) {
     EXPECT_NE(text.find("calculate optimal K:"), std::string::npos) << text;
     EXPECT_NE(text.find("mismatches 0"), std::string::npos) << text;
     // End_King frozen as well: its 64 values less the given rank-4 row.
-    EXPECT_NE(text.find("free weights: 1576 of 2610"), std::string::npos) << text;
+    int endKing = -1;  // the offset of End_King
+    for (const ParamDescriptor& d : ParamTable)
+        if (std::string(d.name) == "End_King") endKing = d.offset;
+    ASSERT_GE(endKing, 0);
+    int free = 0;
+    for (int w = 0; w < WEIGHT_COUNT; ++w)
+        if (!isFixedWeight(w) && (w < endKing || w >= endKing + 64)) ++free;
+    const std::string freeLine =
+        "free weights: " + std::to_string(free) + " of " + std::to_string(WEIGHT_COUNT);
+    EXPECT_NE(text.find(freeLine), std::string::npos) << text;
     // Both comparisons with computeError agree.
     size_t checks = 0;
     for (size_t at = 0; (at = text.find("relative difference ", at)) != std::string::npos;
@@ -300,10 +309,6 @@ TEST(TuneTool, FitsTunesChecksAndWritesAWeightsFile) {
     std::vector<int32_t> loaded = defaults();
     std::string error;
     ASSERT_TRUE(readWeightsFile(output, false, loaded, error)) << error;
-    int endKing = -1;
-    for (const ParamDescriptor& d : ParamTable)
-        if (std::string(d.name) == "End_King") endKing = d.offset;
-    ASSERT_GE(endKing, 0);
     for (int j = 0; j < 64; ++j)
         EXPECT_EQ(loaded[size_t(endKing + j)], DefaultWeights[endKing + j]);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/params.h"
 #include "tests/engine/engine_process.h"
 #include "tests/support.h"
 
@@ -81,12 +82,13 @@ TEST(TuneProcess, FitsKThenImprovesAndWritesTheWeights) {
     ASSERT_TRUE(exists(dir.file("drelva.txt")));
     // The file is rewritten after every improvement; catch it between two rewrites.
     size_t lines = 0;
-    for (int attempt = 0; attempt < 200 && lines != 86; ++attempt) {
+    for (int attempt = 0; attempt < 200 && lines != size_t(PARAM_COUNT); ++attempt) {
         lines = lineCount(dir.file("drelva.txt"));
-        if (lines != 86) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (lines != size_t(PARAM_COUNT))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     tuner.kill();
-    EXPECT_EQ(lines, 86u);
+    EXPECT_EQ(lines, size_t(PARAM_COUNT));
 }
 
 TEST(TuneProcess, NoPositionsFileStillRunsEpochs) {
