@@ -33,7 +33,7 @@ void BM_ThinkToDepth(benchmark::State& state) {
     auto s = std::make_unique<Search>();
     s->isMain = true;
     s->threads.resize(uint32_t(state.range(1) - 1));
-    lineOutput = nullptr;
+    LineOutputRedirect silence(nullptr);
     const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 8";
     uint64_t nodes = 0;
     for (auto _ : state) {
@@ -47,7 +47,6 @@ void BM_ThinkToDepth(benchmark::State& state) {
         s->think(l, 1, false);
         nodes += s->nodes.load() + s->threads.workerNodes();
     }
-    lineOutput = stdout;
     state.counters["nps"] = benchmark::Counter(double(nodes), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ThinkToDepth)

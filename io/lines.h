@@ -9,6 +9,16 @@
 // writes.
 extern std::FILE* lineOutput;
 
+// Sends the lines to another place (nullptr: nowhere) for the guard's lifetime, then back to
+// where they went before.
+struct LineOutputRedirect {
+    std::FILE* saved;
+    explicit LineOutputRedirect(std::FILE* to) : saved(lineOutput) { lineOutput = to; }
+    ~LineOutputRedirect() { lineOutput = saved; }
+    LineOutputRedirect(const LineOutputRedirect&) = delete;
+    LineOutputRedirect& operator=(const LineOutputRedirect&) = delete;
+};
+
 // Writes the text and a line feed with one call and flushes them, so that the lines of the
 // command loop and of the main search thread never interleave within a line.
 void sendLine(const std::string& text);

@@ -16,9 +16,10 @@
 // Redirects the search output into a temporary file for the lifetime of the object.
 struct OutputCapture {
     FILE* file;
-    OutputCapture() : file(std::tmpfile()) { lineOutput = file; }
+    LineOutputRedirect redirect;
+    OutputCapture() : file(std::tmpfile()), redirect(file) {}
     ~OutputCapture() {
-        lineOutput = stdout;
+        lineOutput = redirect.saved;  // before the file closes
         std::fclose(file);
     }
     std::string text() {

@@ -20,15 +20,18 @@
 
 namespace {
 
-std::unique_ptr<Search> selfPlaySearch() {
-    if (transTable.entryCount == 0) {
-        EXPECT_TRUE(transTable.resize(1, 1));
+// A main search object whose info and bestmove lines are dropped while the test runs.
+struct SelfPlaySearch {
+    LineOutputRedirect silence{nullptr};
+    std::unique_ptr<Search> search = std::make_unique<Search>();
+    SelfPlaySearch() {
+        if (transTable.entryCount == 0) {
+            EXPECT_TRUE(transTable.resize(1, 1));
+        }
+        search->isMain = true;
     }
-    auto search = std::make_unique<Search>();
-    search->isMain = true;
-    lineOutput = nullptr;
-    return search;
-}
+    Search& operator*() { return *search; }
+};
 
 // Games whose end is known: decided by the rules at once, or too clear to play on.
 TEST(SelfPlay, GamesEndWithTheRightResult) {
@@ -44,7 +47,7 @@ TEST(SelfPlay, GamesEndWithTheRightResult) {
         {"r3k3/8/8/8/8/8/5PPP/6K1 w - - 0 30", 0.0, "{Black wins by adjudication}"},
         {"4k3/7r/8/8/8/8/R7/4K3 w - - 0 60", 0.5, "{Draw by adjudication}"},
     };
-    auto search = selfPlaySearch();
+    SelfPlaySearch search;
     SelfPlaySettings settings;
     settings.nodes = 2000;
     // Short streaks, so that the clear cases are decided before the game is.
@@ -67,7 +70,7 @@ TEST(SelfPlay, GamesEndWithTheRightResult) {
 // Whole games from openings at a tiny node count: every sample is a position of the game past
 // the opening plies, not in check, written as a FEN that reads back to itself.
 TEST(SelfPlay, SamplesFollowTheRules) {
-    auto search = selfPlaySearch();
+    SelfPlaySearch search;
     SelfPlaySettings settings;
     settings.nodes = 300;
     settings.samplesPerGame = 10;
