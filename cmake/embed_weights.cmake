@@ -71,5 +71,10 @@ const int32_t DefaultWeights[WEIGHT_COUNT] = {
 ${values}};
 ")
 # Only replace the output when it changed, so an untouched file rebuilds nothing.
-file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+# (copy_if_different rather than file(COPY_FILE), which needs CMake 3.21.)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${OUTPUT}.tmp" "${OUTPUT}"
+                RESULT_VARIABLE copied)
+if(NOT copied EQUAL 0)
+  message(FATAL_ERROR "cannot write ${OUTPUT}")
+endif()
 file(REMOVE "${OUTPUT}.tmp")
