@@ -5,7 +5,7 @@
 int perftCommand(int argc, char** argv);     // perft DEPTH [FEN] | perft --epd FILE [--max-nodes N]
 int divideCommand(int argc, char** argv);    // divide DEPTH [FEN]
 int evalCommand(int argc, char** argv);      // eval FEN
-int benchCommand(int argc, char** argv);     // bench [DEPTH]
+int benchCommand(int argc, char** argv);     // bench [DEPTH [THREADS]]
 int probeCommand(int argc, char** argv);     // probe --path DIRS [FEN]
 int tuneToolCommand(int argc, char** argv);  // tune POSITIONS [options]: the fast tuner
 int datagenCommand(int argc, char** argv);   // datagen --openings F --output F: self-play data
