@@ -194,8 +194,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             // and a one-ply search gives it a score to show.
             if (flags.load(Relaxed) & InfiniteSearch) {
                 rootDepth = 1;
-                const int score =
-                    alphaBeta(-InfiniteScore, InfiniteScore, 1, 0, false, false, true);
+                const int score = alphaBeta(-InfiniteScore, InfiniteScore, 1, 0, NodeKind::Root);
                 if (!stopping())
                     printInfo(1, selDepth, score, pv[0], pvLength[0], bestMove, nodes.load(Relaxed),
                               tbHits.load(Relaxed), 0, getTickCount() - searchStart.load(Relaxed),
@@ -273,7 +272,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             int score;
             Move lineMove = 0;
             for (;;) {
-                score = alphaBeta(window.alpha, window.beta, rootDepth, 0, false, false, true);
+                score = alphaBeta(window.alpha, window.beta, rootDepth, 0, NodeKind::Root);
                 if (stopping()) {
                     // An interrupted root search says nothing reliable: keep the last answer.
                     stopped = true;

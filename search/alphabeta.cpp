@@ -36,9 +36,10 @@ inline bool hasPieces(const Position& pos) {
 
 }  // namespace
 
-int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove,
-                          bool allowPruning, bool isRoot) {
+int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind) {
     Position& pos = position;
+    const bool isRoot = kind == NodeKind::Root;
+    const bool allowPruning = kind == NodeKind::Pruned || kind == NodeKind::NoNullMove;
 
     // 1. This node's principal variation starts empty; the selective depth reaches it.
     pvLength[ply] = 0;
@@ -146,13 +147,13 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         // reduction (nullMoveReduction, search/alphabeta.h) trades the cost of the test for
         // how deep it looks at what the free move allows.
         constexpr int NullMoveDepth = 2;
-        if (!noNullMove && !pvNode && depth >= NullMoveDepth && withPieces && staticEval >= beta &&
-            !ttExact) {
+        if (kind != NodeKind::NoNullMove && !pvNode && depth >= NullMoveDepth && withPieces &&
+            staticEval >= beta && !ttExact) {
             const int r = nullMoveReduction(depth, staticEval - beta);
             transTable.prefetch(pos.keyAfterNull());
             pos.makeNull();
             moveStack[ply] = NoMove;
-            const int s = -alphaBeta(-beta, -beta + 1, depth - r, ply + 1, true, false, false);
+            const int s = -alphaBeta(-beta, -beta + 1, depth - r, ply + 1, NodeKind::Unpruned);
             pos.unmakeNull();
             if (s >= beta) return s <= NotMateLimit ? s : beta;
         }
@@ -162,10 +163,10 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         // reduction makes the proof cheaper and less reliable.
         constexpr int ProbCutDepth = 5;
         constexpr int ProbCutMargin = 100;
+        // (Beta is no mate score here: step 8 as a whole is skipped for those, so the raised
+        // beta stays within the scores a search returns.)
         constexpr int ProbCutReduction = 4;
-        constexpr int ProbCutBetaLimit = MateValue + 50;  // any beta the search can pass
-        if (!pvNode && depth >= ProbCutDepth && beta > -ProbCutBetaLimit &&
-            beta < ProbCutBetaLimit) {
+        if (!pvNode && depth >= ProbCutDepth) {
             MoveList captures;
             generateTactical(pos, captures);
             const int raisedBeta = beta + ProbCutMargin;
@@ -177,8 +178,9 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
                 if (!pos.makeMove(m)) continue;
                 moveStack[ply] = m;
                 pieceStack[ply] = movePiece(m);
+                // The same kind as this node: a pruned node's, with or without the null move.
                 const int s = -alphaBeta(-raisedBeta, -(raisedBeta - 1), depth - ProbCutReduction,
-                                         ply + 1, noNullMove, true, false);
+                                         ply + 1, kind);
                 pos.unmakeMove();
                 if (s >= raisedBeta) return s;
             }
@@ -191,7 +193,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
     constexpr int IidReduction = 4;
     if (pvNode && ttMove == NoMove && depth >= IidDepth &&
         skillLevel.load(std::memory_order_relaxed) == 20) {
-        alphaBeta(alpha, beta, depth - IidReduction, ply, noNullMove, false, false);
+        alphaBeta(alpha, beta, depth - IidReduction, ply, NodeKind::Unpruned);
         if (pvLength[ply] > 0) ttMove = pv[ply][0];
     }
 
@@ -313,7 +315,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
         constexpr int LmrHistoryPlies = 2;    // most plies history adds or takes away
         int s;
         if (legalCount == 1) {
-            s = -alphaBeta(-beta, -alpha, newDepth, ply + 1, false, true, false);
+            s = -alphaBeta(-beta, -alpha, newDepth, ply + 1, NodeKind::Pruned);
         } else {
             int r = 0;
             if (depth >= LmrDepth && quiet) {
@@ -325,11 +327,11 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMo
                 else if (r < 0)
                     r = 0;
             }
-            s = -alphaBeta(-alpha - 1, -alpha, newDepth - r, ply + 1, false, true, false);
+            s = -alphaBeta(-alpha - 1, -alpha, newDepth - r, ply + 1, NodeKind::Pruned);
             if (s > alpha && r > 0)
-                s = -alphaBeta(-alpha - 1, -alpha, newDepth, ply + 1, false, true, false);
+                s = -alphaBeta(-alpha - 1, -alpha, newDepth, ply + 1, NodeKind::Pruned);
             if (s > alpha && s < beta)
-                s = -alphaBeta(-beta, -alpha, newDepth, ply + 1, false, true, false);
+                s = -alphaBeta(-beta, -alpha, newDepth, ply + 1, NodeKind::Pruned);
         }
 
         // 12.7 Take the move back; a stopped search leaves the table and the line alone.

@@ -32,6 +32,16 @@ struct ContinuationContext {
     int32_t (*followUp)[64];
 };
 
+// What a call of alphaBeta asks its node for. Whether the node is a PV node follows from its
+// window (wider than a null window), as principal-variation search sets it.
+enum class NodeKind : uint8_t {
+    Root,        // ply 0 of an iteration: no stop test, no cut-off before the moves, no pruning
+    Pruned,      // any other node: every pruning step may end it early
+    NoNullMove,  // pruned, but without the null move (for tests of that step)
+    Unpruned,    // no pruning before the move loop: the reply to a null move, and internal
+                 // iterative deepening's shallow search
+};
+
 struct SearchCore {
     std::atomic<uint64_t> nodes{0};
     std::atomic<uint64_t> tbHits{0};
@@ -86,8 +96,7 @@ struct SearchCore {
             m2 != NoMove ? followUpHistory[pieceStack[ply - 2]][moveTo(m2)] : nullptr};
     }
 
-    int alphaBeta(int alpha, int beta, int depth, int ply, bool noNullMove, bool allowPruning,
-                  bool isRoot);
+    int alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind);
     int quiescence(int alpha, int beta, int ply);
     void scoreMoves(MoveList& list, Move ttMove, int ply);
     Move pickNextMove(MoveList& list, uint64_t i);

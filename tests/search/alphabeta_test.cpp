@@ -14,7 +14,7 @@ constexpr int Inf = MateValue;
 // The search is called directly, without think: flags 0 and default limits never stop it.
 int searchRoot(Search& s, int depth) {
     s.rootDepth = depth;
-    return s.alphaBeta(-Inf, Inf, depth, 0, false, false, true);
+    return s.alphaBeta(-Inf, Inf, depth, 0, NodeKind::Root);
 }
 
 // Iterative deepening to maxDepth over the full window, as the driver would without
@@ -78,7 +78,8 @@ TEST(AlphaBeta, TerminalScores) {
         freshTable();
         auto s = searchOn(c.fen);
         s->rootDepth = 2;
-        const int score = s->alphaBeta(-Inf, Inf, 2, c.ply, false, false, c.ply == 0);
+        const int score =
+            s->alphaBeta(-Inf, Inf, 2, c.ply, c.ply == 0 ? NodeKind::Root : NodeKind::Unpruned);
         EXPECT_EQ(score, c.score) << c.why;
     }
     // The same material without the fifty-move count is simply winning.
@@ -93,7 +94,7 @@ TEST(AlphaBeta, RepetitionIsADrawAwayFromTheRoot) {
     for (const char* m : {"e1f1", "e8f8", "f1e1", "f8e8"})
         ASSERT_TRUE(s->position.makeMove(moveOf(*s, m)));
     ASSERT_GE(s->position.repetitions(), 2);
-    EXPECT_EQ(s->alphaBeta(-Inf, Inf, 3, 2, false, true, false), 0);
+    EXPECT_EQ(s->alphaBeta(-Inf, Inf, 3, 2, NodeKind::Pruned), 0);
     EXPECT_GT(searchRoot(*s, 2), 500) << "the root itself is searched, not scored as a draw";
 }
 
@@ -101,10 +102,10 @@ TEST(AlphaBeta, MateDistanceCutsAtEntry) {
     freshTable();
     auto s = searchOn("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     // Already mating faster than anything from ply 3 can: alpha comes straight back.
-    EXPECT_EQ(s->alphaBeta(32766 - 3, Inf, 4, 3, false, true, false), 32766 - 3);
+    EXPECT_EQ(s->alphaBeta(32766 - 3, Inf, 4, 3, NodeKind::Pruned), 32766 - 3);
     EXPECT_EQ(s->nodes.load(), 1u);
     // A window entirely below being mated here gives the mated score.
-    EXPECT_EQ(s->alphaBeta(-Inf, 3 - MateValue, 4, 3, false, true, false), 3 - MateValue);
+    EXPECT_EQ(s->alphaBeta(-Inf, 3 - MateValue, 4, 3, NodeKind::Pruned), 3 - MateValue);
     EXPECT_EQ(s->nodes.load(), 2u);
 }
 
@@ -138,20 +139,20 @@ TEST(AlphaBeta, NullMoveCutsWithTheChildsScore) {
     freshTable();
     auto s = searchOn(fen);
     const int beta = staticEvalOf(*s) - 100;
-    const int score = s->alphaBeta(beta - 1, beta, 5, 2, false, true, false);
+    const int score = s->alphaBeta(beta - 1, beta, 5, 2, NodeKind::Pruned);
     const uint64_t withNull = s->nodes.load();
 
     freshTable();
     auto passed = searchOn(fen);
     passed->position.makeNull();
-    const int child = -passed->alphaBeta(-beta, -beta + 1, 5 - 4, 3, true, false, false);
+    const int child = -passed->alphaBeta(-beta, -beta + 1, 5 - 4, 3, NodeKind::Unpruned);
     ASSERT_GE(child, beta);
     EXPECT_EQ(score, child);
     EXPECT_EQ(withNull, 1 + passed->nodes.load()) << "nothing but the null move is searched";
 
     freshTable();
     auto without = searchOn(fen);
-    EXPECT_GE(without->alphaBeta(beta - 1, beta, 5, 2, true, true, false), beta);
+    EXPECT_GE(without->alphaBeta(beta - 1, beta, 5, 2, NodeKind::NoNullMove), beta);
     EXPECT_GT(without->nodes.load(), withNull);
 }
 
@@ -191,7 +192,7 @@ TEST(AlphaBeta, LateMovePruningAtDepthOne) {
             for (int32_t& v : row)
                 v = 16000;
         s->evalStack[0] = c.improving ? -32000 : 32000;
-        const int score = s->alphaBeta(30000, 30001, 1, 2, true, false, false);
+        const int score = s->alphaBeta(30000, 30001, 1, 2, NodeKind::Unpruned);
         int expected = -MateValue;
         for (int i : c.searched)
             expected = std::max(expected, childScore[i]);
@@ -343,7 +344,7 @@ TEST(AlphaBeta, TablebaseResultsCutAndAreStoredDeep) {
     for (const Case& c : cases) {
         freshTable();
         auto s = searchOn(c.fen);
-        EXPECT_EQ(s->alphaBeta(c.alpha, c.beta, 2, 5, false, true, false), c.score) << c.why;
+        EXPECT_EQ(s->alphaBeta(c.alpha, c.beta, 2, 5, NodeKind::Pruned), c.score) << c.why;
         EXPECT_EQ(s->tbHits.load(), 1u) << c.why;
         EXPECT_EQ(s->nodes.load(), 1u) << c.why;
         ProbeResult r = transTable.probe(s->position.key(), 5);
@@ -357,7 +358,7 @@ TEST(AlphaBeta, TablebaseResultsCutAndAreStoredDeep) {
     // A win that does not reach beta gives no cut: the node is searched.
     freshTable();
     auto s = searchOn("8/8/8/8/8/2k5/8/KQ6 w - - 0 1");
-    s->alphaBeta(30000, 30001, 2, 5, false, true, false);
+    s->alphaBeta(30000, 30001, 2, 5, NodeKind::Pruned);
     EXPECT_EQ(s->tbHits.load(), 1u);
     EXPECT_GT(s->nodes.load(), 1u);
     // Depth 1 never probes; neither does a position with a half-move count.
@@ -366,7 +367,7 @@ TEST(AlphaBeta, TablebaseResultsCutAndAreStoredDeep) {
     for (const auto& [fen, depth] : quiet) {
         freshTable();
         auto t = searchOn(fen);
-        t->alphaBeta(-100, 100, depth, 5, false, true, false);
+        t->alphaBeta(-100, 100, depth, 5, NodeKind::Pruned);
         EXPECT_EQ(t->tbHits.load(), 0u) << fen;
     }
     initTablebases("");
