@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "control/output.h"
-#include "control/search.h"
+#include "control/threads.h"
 #include "control/timeman.h"
 #include "engine/startup.h"
 #include "io/lines.h"
@@ -15,7 +15,7 @@ namespace {
 
 void BM_CheckStop(benchmark::State& state) {
     initGlobalTables();
-    auto s = std::make_unique<Search>();
+    auto s = std::make_unique<MainSearch>();
     SearchLimits l;
     l.hardLimit = 1u << 30;
     s->limits = l;
@@ -30,7 +30,7 @@ BENCHMARK(BM_CheckStop);
 void BM_ThinkToDepth(benchmark::State& state) {
     initGlobalTables();
     if (transTable.entryCount == 0) transTable.resize(16, 1);
-    auto s = std::make_unique<Search>();
+    auto s = std::make_unique<MainSearch>();
     s->isMain = true;
     s->threads.resize(uint32_t(state.range(1) - 1));
     LineOutputRedirect silence(nullptr);

@@ -1,4 +1,4 @@
-// The search object: whole pages of its own, and the end of a search thread left running.
+// The search object: whole pages of its own, and the signal that its search has begun.
 #include "control/search.h"
 
 #include <new>
@@ -17,7 +17,10 @@ void Search::operator delete(void* object, size_t bytes) { releasePages(object, 
 // not zero it first: that would make every page of the tables resident.
 Search::Search() = default;
 
-Search::~Search() {
-    // Every thread that searches this object or its workers ends before the members go.
-    threads.endThreads();
+void Search::markSearchBegun() {
+    {
+        std::lock_guard<std::mutex> lock(beginMutex);
+        searchBegun = true;
+    }
+    beginCondition.notify_all();
 }

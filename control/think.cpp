@@ -12,6 +12,7 @@
 #include "control/search.h"
 #include "control/strength.h"
 #include "control/timeman.h"
+#include "control/workers.h"
 #include "search/score.h"
 #include "search/transposition.h"
 #include "tablebase/tablebase.h"
@@ -157,11 +158,13 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
 
     // A ponder search runs open-ended (InfiniteSearch) with the go's limits kept, until a
     // ponderhit makes it limited by them. A worker runs until the main thread stops it.
-    if (isMain) pondering.store(ponder);
-    if (isMain)
+    if (isMain) {
+        pondering.store(ponder);
         flags.store(limits.runsUntilStopped() || ponder ? InfiniteSearch : LimitedSearch);
-    else
+        markSearchBegun();
+    } else {
         limits.infinite = true;
+    }
     std::memset(pv, 0, sizeof pv);
 
     // A position without both kings (a rejected FEN) is never searched.
@@ -257,8 +260,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     holdStops = isMain;
     bool workersAwake = false;
     while (depth < maxDepth) {
-        if (isMain && !workersAwake && depth > startDepth && !atLevel) {
-            threads.startWorkers(given);
+        if (isMain && helpers && !workersAwake && depth > startDepth && !atLevel) {
+            helpers->start(given, *this);
             workersAwake = true;
         }
         rootDepth = isMain ? depth : workerRootDepth(threadIndex, depth);
@@ -305,9 +308,9 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             } else if (isMain) {
                 // Until they are woken the workers' counters still hold their last search.
                 const uint64_t totalNodes =
-                    nodes.load(Relaxed) + (workersAwake ? threads.workerNodes() : 0);
+                    nodes.load(Relaxed) + (workersAwake ? helpers->nodes() : 0);
                 const uint64_t totalHits =
-                    tbHits.load(Relaxed) + (workersAwake ? threads.workerTbHits() : 0);
+                    tbHits.load(Relaxed) + (workersAwake ? helpers->tbHits() : 0);
                 printInfo(rootDepth, selDepth, score, pv[0], pvLength[0],
                           line == 0 ? bestMove : lineMove, totalNodes, totalHits, nps,
                           getTickCount() - searchStart.load(Relaxed), multiPV > 1 ? line + 1 : 0,
@@ -335,10 +338,9 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
             bestMove = best.pv[0];
             ponderMove = best.length > 1 ? best.pv[1] : 0;
             bestScore = best.score;
-            const uint64_t totalNodes =
-                nodes.load(Relaxed) + (workersAwake ? threads.workerNodes() : 0);
+            const uint64_t totalNodes = nodes.load(Relaxed) + (workersAwake ? helpers->nodes() : 0);
             const uint64_t totalHits =
-                tbHits.load(Relaxed) + (workersAwake ? threads.workerTbHits() : 0);
+                tbHits.load(Relaxed) + (workersAwake ? helpers->tbHits() : 0);
             const uint32_t elapsed = getTickCount() - searchStart.load(Relaxed);
             for (int k = 0; k < foundLines; ++k) {
                 previousScores[k] = rootLines[k].score;
@@ -397,8 +399,10 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
 
     // Stop the helpers and let every one of them leave its search before answering, so that
     // the next go finds them all asleep.
-    threads.stopWorkers();
-    threads.waitForWorkers();
+    if (helpers) {
+        helpers->stop();
+        helpers->waitUntilIdle();
+    }
 
     // A line cut after its first move still leaves the reply in the table.
     if (ponderMove == NoMove) ponderMove = tablePonderMove(position, bestMove);

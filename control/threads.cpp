@@ -1,13 +1,9 @@
 // The thread loop every search thread runs, and the main object's thread pool.
 #include "control/threads.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <system_error>
-
-#include "control/search.h"
 
 namespace {
 
@@ -44,10 +40,9 @@ void copyGame(Position& to, const Position& from) {
 // Ends the thread loop of an object: waits for its search (the thread holds the mutex for a
 // whole search), wakes it with the exit request and joins it.
 void endThread(Search& object, std::thread& thread) {
-    object.exitRequest.store(true, Relaxed);
     {
         std::lock_guard<std::mutex> lock(object.mutex);
-        object.searchRequest.store(1, Relaxed);
+        object.exitRequest.store(true, Relaxed);
     }
     object.wakeCondition.notify_one();
     thread.join();
@@ -56,16 +51,16 @@ void endThread(Search& object, std::thread& thread) {
 }  // namespace
 
 void threadLoop(Search* search) {
+    std::unique_lock<std::mutex> lock(search->mutex);
     for (;;) {
+        search->wakeCondition.wait(lock, [search] {
+            return search->searchRequest.load(Relaxed) || search->exitRequest.load(Relaxed);
+        });
         if (search->exitRequest.load(Relaxed)) return;
-        std::unique_lock<std::mutex> lock(search->mutex);
-        search->wakeCondition.wait(lock,
-                                   [search] { return search->searchRequest.load(Relaxed) > 0; });
-        if (search->exitRequest.load(Relaxed)) return;
-        int32_t startDepth = search->searchRequest.load(Relaxed);
-        search->rootDepth = startDepth;
-        search->think(search->limits, startDepth, search->ponderRequest);
-        search->searchRequest.store(0, Relaxed);
+        search->rootDepth = search->requestedDepth;
+        search->think(search->limits, search->requestedDepth, search->ponderRequest);
+        search->searchRequest.store(false, Relaxed);
+        search->idleCondition.notify_all();
     }
 }
 
@@ -76,9 +71,12 @@ void ThreadPool::start(const SearchLimits& limits, bool ponder) {
         std::lock_guard<std::mutex> lock(owner.mutex);
         owner.isMain = true;
         owner.limits = limits;
-        owner.searchRequest.store(1, Relaxed);
+        owner.requestedDepth = 1;
+        owner.searchRequest.store(true, Relaxed);
         owner.ponderRequest = ponder;
-        owner.flags.store(0);  // the search marks its start by setting its mode bit
+        owner.flags.store(0);  // the search sets its mode bits when it begins
+        std::lock_guard<std::mutex> begin(owner.beginMutex);
+        owner.searchBegun = false;
     }
     owner.wakeCondition.notify_one();
     // The command loop has started the thread already; a search object driven without it
@@ -87,9 +85,8 @@ void ThreadPool::start(const SearchLimits& limits, bool ponder) {
 
     // Do not return before the search has begun: a stop or ponderhit that came before its
     // start would be overwritten by it and lost.
-    const uint32_t begin = getTickCount();
-    while (owner.flags.load() == 0 && getTickCount() - begin < 2000)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    std::unique_lock<std::mutex> begin(owner.beginMutex);
+    owner.beginCondition.wait(begin, [this] { return owner.searchBegun; });
 }
 
 bool ThreadPool::startOwnerThread() {
@@ -103,77 +100,22 @@ bool ThreadPool::startOwnerThread() {
 }
 
 void ThreadPool::stop() {
-    if (owner.searchRequest.load() == 0) return;
-    stopWorkers();
+    if (!owner.searchRequest.load()) return;
+    workers.stop();
     owner.raiseFlags(StopRequested);
 }
 
 void ThreadPool::waitUntilIdle() {
-    // The main thread releases its mutex when its search is over, and its search ends only
-    // after the workers'. Taking the mutexes in turn orders everything those searches did
-    // before what the caller is about to change.
-    { std::lock_guard<std::mutex> lock(owner.mutex); }
-    waitForWorkers();
-}
-
-void ThreadPool::stopWorkers() {
-    for (uint32_t k = 0; k < workerCount; ++k) {
-        workers[k]->abortSearch.store(true, Relaxed);
-        workers[k]->raiseFlags(StopByLimit);
-    }
-}
-
-void ThreadPool::waitForWorkers() {
-    // A worker that has been woken but has not yet taken its mutex is not idle: wait for its
-    // search to end before taking the mutex.
-    for (uint32_t k = 0; k < workerCount; ++k) {
-        while (workers[k]->searchRequest.load(Relaxed) != 0)
-            std::this_thread::yield();
-        std::lock_guard<std::mutex> lock(workers[k]->mutex);
-    }
-}
-
-void ThreadPool::startWorkers(const SearchLimits& limits) {
-    // Locking waits while a worker still runs an earlier search.
-    for (uint32_t k = 0; k < workerCount; ++k) {
-        Search& w = *workers[k];
-        {
-            std::lock_guard<std::mutex> lock(w.mutex);
-            w.nodes.store(0, Relaxed);
-            w.selDepth = 0;
-            w.tbHits.store(0, Relaxed);
-            w.limits = limits;
-            w.skillLevel.store(owner.skillLevel.load(Relaxed), Relaxed);
-            w.searchStart.store(owner.searchStart.load(Relaxed), Relaxed);
-            w.flags.store(owner.flags.load());
-            w.abortSearch.store(false, Relaxed);
-            w.searchRequest.store(1, Relaxed);
-            w.threadIndex = int32_t(k + 1);
-            w.searchMoveCount = owner.searchMoveCount;
-            std::copy(owner.searchMoves, owner.searchMoves + owner.searchMoveCount, w.searchMoves);
-        }
-        w.wakeCondition.notify_one();
-    }
-}
-
-uint64_t ThreadPool::workerNodes() const {
-    uint64_t sum = 0;
-    for (uint32_t k = 0; k < workerCount; ++k)
-        sum += workers[k]->nodes.load(Relaxed);
-    return sum;
-}
-
-uint64_t ThreadPool::workerTbHits() const {
-    uint64_t sum = 0;
-    for (uint32_t k = 0; k < workerCount; ++k)
-        sum += workers[k]->tbHits.load(Relaxed);
-    return sum;
+    // The main search ends only after the workers' searches, but a worker woken by it may not
+    // have taken its mutex yet: wait for each of them too.
+    waitForIdle(owner);
+    workers.waitUntilIdle();
 }
 
 void ThreadPool::clearTables() {
     owner.clearOrderingTables();
-    for (uint32_t k = 0; k < workerCount; ++k)
-        workers[k]->clearOrderingTables();
+    for (uint32_t k = 0; k < workers.count; ++k)
+        workers[k].clearOrderingTables();
 }
 
 void ThreadPool::ponderHit() {
@@ -185,22 +127,22 @@ void ThreadPool::ponderHit() {
 }
 
 FenResult ThreadPool::setFen(const std::string& fen, bool chess960) {
-    for (uint32_t k = 0; k < workerCount; ++k)
-        workers[k]->position.setFen(fen, chess960);
+    for (uint32_t k = 0; k < workers.count; ++k)
+        workers[k].position.setFen(fen, chess960);
     return owner.position.setFen(fen, chess960);
 }
 
 void ThreadPool::setStart(bool chess960) {
-    for (uint32_t k = 0; k < workerCount; ++k)
-        workers[k]->position.setStart(chess960);
+    for (uint32_t k = 0; k < workers.count; ++k)
+        workers[k].position.setStart(chess960);
     owner.position.setStart(chess960);
 }
 
 void ThreadPool::playMove(Move move) {
     // A very long game would run the undo stack out of room; only the recent records can
     // matter for repetitions (a capture or pawn move every 100 plies at the latest).
-    for (uint32_t k = 0; k < workerCount; ++k) {
-        Position& pos = workers[k]->position;
+    for (uint32_t k = 0; k < workers.count; ++k) {
+        Position& pos = workers[k].position;
         if (pos.undoCount >= HISTORY_LIMIT) pos.trimHistory(HISTORY_KEEP);
         pos.makeMove(move);
     }
@@ -209,7 +151,7 @@ void ThreadPool::playMove(Move move) {
 }
 
 bool ThreadPool::resize(uint32_t n) {
-    if (n == workerCount) return true;
+    if (n == workers.count) return true;
     // The new workers are made and started before the old ones go, so that a request the
     // system cannot meet (memory for the objects, or threads) leaves the old ones as they
     // were. The engine catches no exceptions but the standard library's reports of an
@@ -236,15 +178,15 @@ bool ThreadPool::resize(uint32_t n) {
         return false;
     }
     endWorkerThreads();
-    workerCount = n;
+    workers.count = n;
     workerThreads = std::move(threads);
-    workers = std::move(fresh);
+    workers.objects = std::move(fresh);
     return true;
 }
 
 void ThreadPool::endWorkerThreads() {
-    for (uint32_t k = 0; k < workerCount; ++k)
-        if (workerThreads && workerThreads[k].joinable()) endThread(*workers[k], workerThreads[k]);
+    for (uint32_t k = 0; k < workers.count; ++k)
+        if (workerThreads && workerThreads[k].joinable()) endThread(workers[k], workerThreads[k]);
 }
 
 void ThreadPool::endThreads() {

@@ -1,16 +1,9 @@
-// Time control: the millisecond tick, the clock budget of a go command, and the two stop tests
-// (inside the search at every node, and between iterations).
+// Time control: the clock budget of a go command, and the stop test between iterations (the
+// one at every node is the search core's, search/core.cpp).
 #include "control/timeman.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-
-uint32_t getTickCount() {
-    using namespace std::chrono;
-    auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    return uint32_t(uint64_t(ms));  // wraps modulo 2^32; callers subtract in 32 bits
-}
 
 void computeTimeBudget(SearchLimits& limits) {
     if (limits.moveTime != 0) {
@@ -46,52 +39,6 @@ void computeTimeBudget(SearchLimits& limits) {
         limits.hardLimit = fitClock(limits.increment / 2 + bonus + limits.myTime / 10);
         limits.softLimit = limits.hardLimit / 4;
     }
-}
-
-// Only a Search object is ever built on a SearchCore, so the core's stop test is this one.
-bool SearchCore::checkStop() { return static_cast<Search&>(*this).checkStop(); }
-
-bool Search::checkStop() {
-    constexpr auto r = std::memory_order_relaxed;
-    if (stopping()) return true;
-    if (abortSearch.load(r)) {
-        raiseFlags(StopByLimit);
-        return true;
-    }
-    // A stop that comes during the main thread's first iteration waits for its end, so that
-    // the answer is a searched move, but only so long: at the weak skill levels that iteration
-    // searches full width to the ply limit and may take seconds.
-    if (holdStops && (flags.load(r) & StopBits) &&
-        getTickCount() - searchStart.load(r) >= FirstIterationHoldMs) {
-        holdStops = false;
-        return true;
-    }
-    // An Elo level's budget ends its search in every mode, infinite and ponder included.
-    if (levelNodeLimit != 0 && nodes.load(r) >= levelNodeLimit) raiseFlags(StopByLimit);
-    const bool infinite = openEnded();
-    const uint32_t depthLimit = limits.depthLimit;
-    const uint32_t nodeLimit = limits.nodeLimit;
-    if (!infinite && depthLimit == 0 && nodeLimit != 0) {
-        // A node-limited search never reads the clock.
-        if (nodes.load(r) >= nodeLimit) raiseFlags(StopByLimit);
-        return stopping();
-    }
-    checkCounter = (checkCounter + 1) % 1024;
-    if (checkCounter != 0) return stopping();
-
-    uint32_t elapsed = getTickCount() - searchStart.load(r);
-    // At full strength the clock never interrupts the first iteration: it is tiny, and
-    // finishing it means the answer is a searched move even with a budget of 0 ms. At the
-    // weak skill levels that iteration searches full width to the ply limit and has no size
-    // to speak of, so the clock ends it too; the answer is then the best root move searched
-    // so far (think).
-    const bool firstIterationBounded = skillLevel.load(r) > 10;
-    if ((flags.load(r) & LimitedSearch) && !infinite && depthLimit == 0 && nodeLimit == 0 &&
-        (rootDepth > 1 || !firstIterationBounded) && elapsed >= limits.hardLimit) {
-        raiseFlags(StopByLimit);
-        holdStops = false;
-    }
-    return stopping();
 }
 
 bool iterationLimitReached(Search& search) {

@@ -2,10 +2,11 @@
 
 #include <memory>
 
-#include "control/limits.h"
 #include "control/output.h"
-#include "control/search.h"
+#include "control/threads.h"
+#include "control/timeman.h"
 #include "io/lines.h"
+#include "search/limits.h"
 #include "search/transposition.h"
 
 namespace {
@@ -63,7 +64,7 @@ BenchResult runBench(int depth, int threads) {
         bench.error = "cannot allocate the transposition table";
         return bench;
     }
-    auto search = std::make_unique<Search>();
+    auto search = std::make_unique<MainSearch>();
     search->isMain = true;
     search->probeDepth = 1;
     search->threads.resize(uint32_t(threads - 1));

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/search.h"
+#include "control/threads.h"
 #include "engine/bench.h"
 #include "engine/commands.h"
 #include "engine/genfens.h"
@@ -45,7 +45,7 @@ void benchArgument(const std::vector<std::string>& tokens) {
     sendLine(nodes + " nodes " + nps + " nps");
 }
 
-void genfensArgument(Search& main, const std::vector<std::string>& tokens) {
+void genfensArgument(MainSearch& main, const std::vector<std::string>& tokens) {
     GenfensRequest request;
     std::string error;
     if (!parseGenfens(tokens, request, error)) fail(error);
@@ -89,7 +89,7 @@ bool checkArgument(const std::string& argument, std::string& error) {
     return false;
 }
 
-void runArguments(Search& main, const std::vector<std::string>& arguments) {
+void runArguments(MainSearch& main, const std::vector<std::string>& arguments) {
     // bench and genfens bring their own tables, and quit needs none; the 128 MB one and the
     // search thread are set up only for the other commands, so that a tester's many copies of
     // bench or genfens at once do not each take it.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct Search;
+struct MainSearch;
 
 // Whether the argument is a command the command line runs: "bench [DEPTH]", a well-formed
 // "genfens N seed S book B ...", or a line whose first word is a UCI command word. A "go"
@@ -17,4 +17,4 @@ bool checkArgument(const std::string& argument, std::string& error);
 // Runs the arguments in order, without the banner: a search started by one finishes before
 // the next runs. Ends the process: status 0 after the last argument (or at quit), 1 when the
 // engine cannot start or a bench or genfens fails (its error line on standard error).
-[[noreturn]] void runArguments(Search& main, const std::vector<std::string>& arguments);
+[[noreturn]] void runArguments(MainSearch& main, const std::vector<std::string>& arguments);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "board/notation.h"
-#include "control/search.h"
+#include "control/threads.h"
 #include "engine/input.h"
 #include "engine/parsing.h"
 #include "engine/uci.h"
@@ -25,14 +25,13 @@ Position& scratchPosition() {
 
 }  // namespace
 
-void waitForSearchEnd(Search& main) {
+void waitForSearchEnd(MainSearch& main) {
     // A go, a position, a new game or an option that arrives during a search (the protocol
     // forbids it) ends that search first; it prints its bestmove as after stop.
-    main.threads.stop();
-    main.threads.waitUntilIdle();
+    main.threads.stopAndWait();
 }
 
-void goCommand(Search& main, const std::vector<std::string>& tokens) {
+void goCommand(MainSearch& main, const std::vector<std::string>& tokens) {
     // A go during a search (the protocol forbids it) ends that search first, as position
     // does; waiting for it instead would wait for ever after a go infinite, and then neither
     // quit nor the end of input would be read. Once it has ended, the side to move and
@@ -48,7 +47,7 @@ void goCommand(Search& main, const std::vector<std::string>& tokens) {
     main.threads.start(limits, goRequestsPonder(tokens));
 }
 
-void positionCommand(Search& main, const std::vector<std::string>& tokens) {
+void positionCommand(MainSearch& main, const std::vector<std::string>& tokens) {
     if (tokens.size() < 2) {
         sendLine("Fatal error: invalid parameters for position command");
         return;
@@ -83,22 +82,22 @@ void positionCommand(Search& main, const std::vector<std::string>& tokens) {
     }
 }
 
-void isReadyCommand(Search&) {
+void isReadyCommand(MainSearch&) {
     // Every command before this one has been carried out (the loop handles them in order),
     // so the answer is due at once; a running search goes on, as the protocol wants.
     sendLine("readyok");
 }
 
-void stopCommand(Search& main) {
+void stopCommand(MainSearch& main) {
     // The stopped search's bestmove is the answer to this stop: it is written before the
     // loop reads on, so that it precedes whatever the next commands print (a readyok, a new
     // search's lines). A GUI that waits for readyok must not take it for the next answer.
     waitForSearchEnd(main);
 }
 
-void ponderHitCommand(Search& main) { main.threads.ponderHit(); }
+void ponderHitCommand(MainSearch& main) { main.threads.ponderHit(); }
 
-void newGame(Search& main) {
+void newGame(MainSearch& main) {
     waitForSearchEnd(main);
     main.position.setStart(main.chess960);
     transTable.clear(int(main.threads.threadCount()));
@@ -106,7 +105,7 @@ void newGame(Search& main) {
     main.threads.clearTables();
 }
 
-void executeLine(Search& main, const std::string& line) {
+void executeLine(MainSearch& main, const std::string& line) {
     switch (recognizeCommand(line)) {
     case Command::Go: goCommand(main, tokenize(line, " ")); break;
     case Command::Position: positionCommand(main, tokenize(line, " ")); break;
@@ -125,7 +124,7 @@ void executeLine(Search& main, const std::string& line) {
     }
 }
 
-int prepareEngine(Search& main) {
+int prepareEngine(MainSearch& main) {
     if (!transTable.resize(128, 1)) {
         sendLine("Fatal error: unable to allocate memory for transposition table");
         return 1;
@@ -139,7 +138,7 @@ int prepareEngine(Search& main) {
     return 0;
 }
 
-int commandLoop(Search& main) {
+int commandLoop(MainSearch& main) {
     sendLine(std::string("Drelva ") + EngineVersion + " by Halvmark");
     if (const int status = prepareEngine(main)) return status;
     std::string line;

@@ -6,29 +6,29 @@
 #include <string>
 #include <vector>
 
-struct Search;
+struct MainSearch;
 
 constexpr const char* EngineVersion = "2.3.1";
 
 // Ends a running search (as stop does) and waits until every search thread is idle, so
 // that positions, tables and workers can be changed safely.
-void waitForSearchEnd(Search& main);
+void waitForSearchEnd(MainSearch& main);
 
-void goCommand(Search& main, const std::vector<std::string>& tokens);
-void positionCommand(Search& main, const std::vector<std::string>& tokens);
-void isReadyCommand(Search& main);
+void goCommand(MainSearch& main, const std::vector<std::string>& tokens);
+void positionCommand(MainSearch& main, const std::vector<std::string>& tokens);
+void isReadyCommand(MainSearch& main);
 // Ends a running search and returns once its bestmove has been written.
-void stopCommand(Search& main);
-void ponderHitCommand(Search& main);
-void newGame(Search& main);
+void stopCommand(MainSearch& main);
+void ponderHitCommand(MainSearch& main);
+void newGame(MainSearch& main);
 
 // Runs the handler of one input line.
-void executeLine(Search& main, const std::string& line);
+void executeLine(MainSearch& main, const std::string& line);
 
 // The initial transposition table and the main search thread. 0, or 1 after the fatal error
 // line when either cannot be had.
-int prepareEngine(Search& main);
+int prepareEngine(MainSearch& main);
 
 // Banner, the initial transposition table, then commands until quit or end of input.
 // Returns 1 only when the initial table cannot be allocated.
-int commandLoop(Search& main);
+int commandLoop(MainSearch& main);

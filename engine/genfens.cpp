@@ -6,10 +6,11 @@
 
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "control/limits.h"
 #include "control/output.h"
 #include "control/search.h"
+#include "control/timeman.h"
 #include "io/lines.h"
+#include "search/limits.h"
 #include "search/transposition.h"
 #include "tune/selfplay.h"
 

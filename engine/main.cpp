@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/search.h"
+#include "control/threads.h"
 #include "engine/arguments.h"
 #include "engine/command_line.h"
 #include "engine/commands.h"
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     if (!applyWeightsArguments(weights, error)) return refuse(argv[0], error, 1);
 
     // About 18 MB of search tables: the main object lives on the heap, not the stack.
-    auto main = std::make_unique<Search>();
+    auto main = std::make_unique<MainSearch>();
     main->position.setStart();
     main->probeDepth = 1;  // the SyzygyProbeDepth default; workers keep 0
 

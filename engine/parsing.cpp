@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "board/notation.h"
+#include "control/timeman.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board/position.h"
-#include "control/limits.h"
+#include "search/limits.h"
 
 enum class Command {
     None,

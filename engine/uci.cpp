@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "control/search.h"
+#include "control/threads.h"
 #include "engine/commands.h"
 #include "engine/parsing.h"
 #include "io/lines.h"
@@ -49,7 +49,7 @@ void uciCommand() {
     sendLine("uciok");
 }
 
-void setOptionCommand(Search& main, const std::vector<std::string>& tokens) {
+void setOptionCommand(MainSearch& main, const std::vector<std::string>& tokens) {
     // A button carries no value: "setoption name Clear Hash".
     if (tokens.size() >= 4 && tokens[1] == "name" && tokens[2] == "Clear" && tokens[3] == "Hash" &&
         (tokens.size() == 4 || tokens[4] == "value")) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-struct Search;
+struct MainSearch;
 
 // Largest Move Overhead in ms: five seconds covers the slowest server lag worth playing on.
 constexpr int MAX_MOVE_OVERHEAD = 5000;
@@ -12,4 +12,4 @@ constexpr int MAX_MOVE_OVERHEAD = 5000;
 void uciCommand();
 
 // setoption name <name> value <value>; tokens as the command loop splits the line.
-void setOptionCommand(Search& main, const std::vector<std::string>& tokens);
+void setOptionCommand(MainSearch& main, const std::vector<std::string>& tokens);

@@ -20,7 +20,7 @@
 
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "control/search.h"
+#include "control/threads.h"
 #include "control/timeman.h"
 #include "engine/commands.h"
 #include "engine/parsing.h"
@@ -108,14 +108,14 @@ void beginCommand(const std::string& line) {
 
 void endCommand() { commandStart.store(0); }
 
-Search* setUp() {
+MainSearch* setUp() {
     initGlobalTables();
     // Everything the engine writes goes into a pipe that one thread reads and counts.
     if (pipe(outputPipe) != 0 || dup2(outputPipe[1], STDOUT_FILENO) < 0) return nullptr;
     std::thread(readOutput).detach();
     std::thread(watch).detach();
     if (!transTable.resize(2, 1)) return nullptr;
-    static std::unique_ptr<Search> main = std::make_unique<Search>();
+    static std::unique_ptr<MainSearch> main = std::make_unique<MainSearch>();
     main->position.setStart();
     main->probeDepth = 1;
     return main.get();
@@ -227,7 +227,7 @@ std::string nextCommand(Bytes& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Search* main = setUp();
+    static MainSearch* main = setUp();
     if (!main) return 0;
     static uint64_t syncCount = 0;
     Bytes in{data, size};
@@ -253,8 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Back to idle: the last search is ended, and every one of them has answered once.
     beginCommand("(end of input: waiting for the search to end)");
     waitForSearchEnd(*main);
-    for (uint32_t k = 0; k < main->threads.workerCount; ++k)
-        if (main->threads.worker(k).searchRequest.load() != 0) fail("a worker is still searching");
+    for (uint32_t k = 0; k < main->threads.workers.count; ++k)
+        if (main->threads.worker(k).searchRequest.load()) fail("a worker is still searching");
     sendLine("sync " + std::to_string(++syncCount));
     while (syncSeen.load() != syncCount)
         std::this_thread::yield();

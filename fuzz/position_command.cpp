@@ -6,17 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "control/search.h"
+#include "control/threads.h"
 #include "engine/commands.h"
 #include "engine/startup.h"
 
 namespace {
 
-Search* setUp() {
+MainSearch* setUp() {
     initGlobalTables();
     // The position command reports every rejected FEN; the reports are not what is under test.
     if (!std::freopen("/dev/null", "w", stdout)) return nullptr;
-    static std::unique_ptr<Search> main = std::make_unique<Search>();
+    static std::unique_ptr<MainSearch> main = std::make_unique<MainSearch>();
     main->position.setStart();
     main->threads.resize(1);
     return main.get();
@@ -29,7 +29,7 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Search* main = setUp();
+    static MainSearch* main = setUp();
     if (!main || size == 0) return 0;
 
     // The first byte picks how the rest is framed, so that the fuzzer reaches the move list

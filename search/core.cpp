@@ -1,5 +1,5 @@
 // The search core's own state: an idle record with its late-move reduction table, the
-// clearing of the ordering tables between games, and the root-move filter.
+// clearing of the ordering tables between games, the root-move filter and the node stop test.
 #include "search/core.h"
 
 #include <cmath>
@@ -48,4 +48,47 @@ void SearchCore::keepAllowedRootMoves(MoveList& list) const {
     for (uint64_t i = 0; i < list.count; ++i)
         if (rootMoveAllowed(list[i])) list.entries[kept++] = list.entries[i];
     list.count = kept;
+}
+
+bool SearchCore::checkStop() {
+    constexpr auto r = std::memory_order_relaxed;
+    if (stopping()) return true;
+    if (abortSearch.load(r)) {
+        raiseFlags(StopByLimit);
+        return true;
+    }
+    // A stop that comes during the main thread's first iteration waits for its end, so that
+    // the answer is a searched move, but only so long: at the weak skill levels that iteration
+    // searches full width to the ply limit and may take seconds.
+    if (holdStops && (flags.load(r) & StopBits) &&
+        getTickCount() - searchStart.load(r) >= FirstIterationHoldMs) {
+        holdStops = false;
+        return true;
+    }
+    // An Elo level's budget ends its search in every mode, infinite and ponder included.
+    if (levelNodeLimit != 0 && nodes.load(r) >= levelNodeLimit) raiseFlags(StopByLimit);
+    const bool infinite = openEnded();
+    const uint32_t depthLimit = limits.depthLimit;
+    const uint32_t nodeLimit = limits.nodeLimit;
+    if (!infinite && depthLimit == 0 && nodeLimit != 0) {
+        // A node-limited search never reads the clock.
+        if (nodes.load(r) >= nodeLimit) raiseFlags(StopByLimit);
+        return stopping();
+    }
+    checkCounter = (checkCounter + 1) % 1024;
+    if (checkCounter != 0) return stopping();
+
+    uint32_t elapsed = getTickCount() - searchStart.load(r);
+    // At full strength the clock never interrupts the first iteration: it is tiny, and
+    // finishing it means the answer is a searched move even with a budget of 0 ms. At the
+    // weak skill levels that iteration searches full width to the ply limit and has no size
+    // to speak of, so the clock ends it too; the answer is then the best root move searched
+    // so far (think).
+    const bool firstIterationBounded = skillLevel.load(r) > 10;
+    if ((flags.load(r) & LimitedSearch) && !infinite && depthLimit == 0 && nodeLimit == 0 &&
+        (rootDepth > 1 || !firstIterationBounded) && elapsed >= limits.hardLimit) {
+        raiseFlags(StopByLimit);
+        holdStops = false;
+    }
+    return stopping();
 }

@@ -1,7 +1,7 @@
 // What the tree search of one thread owns: its position, the per-ply and move-ordering
-// tables, the node counters, and the node procedures that use them. Search control builds
-// the per-thread Search object (control/search.h) on this record and adds the limits, the
-// thread hand-off and the root loop.
+// tables, the node counters, the limits and the node procedures that use them, the stop test
+// among them. Search control builds the per-thread Search object (control/search.h) on this
+// record and adds the thread hand-off and the root loop.
 #pragma once
 #include <atomic>
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "search/limits.h"
 #include "search/score.h"
 #include "search/transposition.h"
 
@@ -19,6 +20,9 @@ constexpr int STACK_SIZE = 132;
 constexpr int MAX_MULTIPV = 256;
 
 static_assert(MateInMaxPly == mateIn(MAX_PLY), "the mate band of the output is the ply limit's");
+
+// Longest time a stop waits for the main thread's first iteration to end (checkStop).
+constexpr uint32_t FirstIterationHoldMs = 100;
 
 // flags bits
 enum : uint8_t { StopRequested = 1, StopByLimit = 2, LimitedSearch = 4, InfiniteSearch = 8 };
@@ -73,6 +77,11 @@ struct SearchCore {
     int32_t rootExcludedCount = 0;
     Move rootExcluded[MAX_MULTIPV];
     bool holdStops = false;  // own thread only
+    SearchLimits limits;
+    std::atomic<uint32_t> searchStart{0};  // tick at the start (or the ponderhit) of the search
+    uint64_t checkCounter = 1023;          // the clock is read every 1024th node
+    std::atomic<bool> abortSearch{false};  // a worker's search ends at its next node
+    uint64_t levelNodeLimit = 0;  // the node budget of a search at an Elo level, 0 when none
 
     bool rootMoveAllowed(Move m) const;
     void keepAllowedRootMoves(MoveList& list) const;  // drops the others, keeping the order
@@ -82,8 +91,13 @@ struct SearchCore {
         return (flags.load(std::memory_order_relaxed) & StopBits) != 0 && !holdStops;
     }
     void raiseFlags(uint8_t bits) { flags.fetch_or(bits, std::memory_order_relaxed); }
-    // The stop test of every node: true when the search must end. The limits it tests are
-    // search control's: it hands over to Search::checkStop (control/timeman.cpp).
+    // Whether no limit but a stop ends the search: an infinite go, a ponder search until its
+    // ponderhit, and every worker.
+    bool openEnded() const {
+        return limits.infinite || (flags.load(std::memory_order_relaxed) & InfiniteSearch);
+    }
+    // The stop test of every node: true when the search must end, by a stop, an abort, the
+    // node limit or the hard time limit.
     bool checkStop();
 
     // Fills continuation[ply] from the moves on the stacks above ply, once per node; move
@@ -127,8 +141,8 @@ struct SearchCore {
     void clearOrderingTables();  // ucinewgame: killers, histories, stacks, pvLength
 
 protected:
-    // Only a Search object is built on this record (checkStop relies on it). The tables are
-    // left as the Search object's fresh pages bring them: zero.
+    // Only a Search object is built on this record. The tables are left as the Search
+    // object's fresh pages bring them: zero.
     SearchCore();
     ~SearchCore() = default;
 };

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "control/limits.h"
 #include "engine/bench.h"
 #include "io/lines.h"
 #include "search/core.h"
+#include "search/limits.h"
 #include "tools/commands.h"
 
 namespace {

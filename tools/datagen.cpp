@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "control/limits.h"
 #include "control/search.h"
 #include "io/lines.h"
 #include "io/whole_file.h"
+#include "search/limits.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
 #include "tune/selfplay.h"

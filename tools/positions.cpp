@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "board/notation.h"
-#include "control/limits.h"
 #include "control/search.h"
 #include "io/whole_file.h"
+#include "search/limits.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
 #include "tune/pgn.h"

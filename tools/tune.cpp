@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "control/limits.h"
 #include "eval/params.h"
 #include "eval/tables.h"
 #include "io/lines.h"
 #include "io/whole_file.h"
+#include "search/limits.h"
 #include "tools/commands.h"
 #include "tune/gradient.h"
 #include "tune/optimiser.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "control/search.h"
+#include "control/threads.h"
 #include "engine/commands.h"
 #include "tools/commands.h"
 
@@ -21,9 +21,8 @@ int uciToolCommand(int argc, char** argv) {
         std::fprintf(stderr, "drelva-util uci: the seed must be a whole number\n");
         return 2;
     }
-    auto main = std::make_unique<Search>();
+    auto main = std::make_unique<MainSearch>();
     main->position.setStart();
-    main->probeDepth = 1;  // the SyzygyProbeDepth default, as in the engine
     main->levelRandom = uint64_t(seed);
     return commandLoop(*main);
 }

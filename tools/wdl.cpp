@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "control/limits.h"
 #include "control/search.h"
 #include "control/wdl.h"
+#include "search/limits.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
 #include "tune/gradient.h"

@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "board/position.h"
-#include "control/limits.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "eval/tables.h"
 #include "io/lines.h"
+#include "search/limits.h"
 #include "tune/pool.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <random>
 #include <sstream>
 
-#include "control/limits.h"
 #include "eval/params.h"
 #include "eval/tables.h"
 #include "io/lines.h"
+#include "search/limits.h"
 #include "tune/pool.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "board/notation.h"
 #include "control/output.h"
+#include "control/timeman.h"
 #include "search/alphabeta.h"
 #include "search/transposition.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "control/output.h"
-#include "control/search.h"
+#include "control/threads.h"
 #include "io/lines.h"
 #include "search/transposition.h"
 
@@ -48,8 +48,8 @@ inline void ensureTransTable() {
 }
 
 // A main search object on the given position, ready for think.
-inline std::unique_ptr<Search> mainSearchOn(const char* fen) {
-    auto s = std::make_unique<Search>();
+inline std::unique_ptr<MainSearch> mainSearchOn(const char* fen) {
+    auto s = std::make_unique<MainSearch>();
     s->isMain = true;
     s->probeDepth = 1;
     EXPECT_TRUE(s->position.setFen(fen)) << fen;

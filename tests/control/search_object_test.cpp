@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "control/search.h"
+#include "control/threads.h"
 #include "tests/support.h"
 
 namespace {
@@ -44,12 +45,11 @@ TEST(SearchObject, ConstructedIdleAndZeroed) {
     EXPECT_EQ(s->tbHits.load(), 0u);
     EXPECT_EQ(s->checkCounter, 1023u);
     EXPECT_EQ(s->flags.load(), 0);
-    EXPECT_EQ(s->searchRequest.load(), 0);
+    EXPECT_FALSE(s->searchRequest.load());
     EXPECT_EQ(s->skillLevel.load(), 20);
     EXPECT_EQ(s->probeDepth, 0);
-    EXPECT_EQ(s->threads.workerCount, 0u);
+    EXPECT_EQ(s->helpers, nullptr);  // a plain search object has no pool: it is a worker's
     EXPECT_FALSE(s->isMain);
-    EXPECT_FALSE(s->threads.ownerThread.joinable());
     EXPECT_NE(s->attackMaps, nullptr);
     EXPECT_EQ(s->bestMove, 0u);
     EXPECT_TRUE(allZero(s->pv));
@@ -67,6 +67,16 @@ TEST(SearchObject, ConstructedIdleAndZeroed) {
         ASSERT_EQ(s->position.pawnTable[i].entryKey, 0u);
     EXPECT_EQ(s->limits.softLimit, 1000u);
     EXPECT_EQ(s->limits.hardLimit, 1000u);
+}
+
+TEST(SearchObject, MainObjectOwnsAnIdlePool) {
+    auto s = std::make_unique<MainSearch>();
+    EXPECT_EQ(s->threads.workers.count, 0u);
+    EXPECT_FALSE(s->threads.ownerThread.joinable());
+    EXPECT_EQ(&s->threads.owner, s.get());
+    EXPECT_EQ(s->helpers, &s->threads.workers);  // its searches wake the pool's workers
+    EXPECT_FALSE(s->chess960);
+    EXPECT_EQ(s->moveOverhead, 0u);
 }
 
 TEST(SearchObject, ClearOrderingTables) {

@@ -21,10 +21,10 @@ void waitFor(F predicate) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void expectIdleWorkers(const Search& s) {
-    for (uint32_t k = 0; k < s.threads.workerCount; ++k) {
+void expectIdleWorkers(const MainSearch& s) {
+    for (uint32_t k = 0; k < s.threads.workers.count; ++k) {
         EXPECT_TRUE(s.threads.workerThreads[k].joinable()) << k;
-        EXPECT_EQ(s.threads.worker(k).searchRequest.load(), 0) << k;
+        EXPECT_FALSE(s.threads.worker(k).searchRequest.load()) << k;
         EXPECT_FALSE(s.threads.worker(k).isMain);
     }
 }
@@ -32,7 +32,7 @@ void expectIdleWorkers(const Search& s) {
 TEST(Workers, CountUpAndDown) {
     auto s = mainSearchOn(Middlegame);
     s->threads.resize(3);
-    ASSERT_EQ(s->threads.workerCount, 3u);
+    ASSERT_EQ(s->threads.workers.count, 3u);
     expectIdleWorkers(*s);
     // New workers start from the main object's game.
     for (uint32_t k = 0; k < 3; ++k) {
@@ -46,12 +46,12 @@ TEST(Workers, CountUpAndDown) {
 
     ASSERT_TRUE(s->position.setFen("8/5pk1/6p1/7p/R6P/6P1/r4PK1/8 w - - 0 40"));
     s->threads.resize(1);
-    ASSERT_EQ(s->threads.workerCount, 1u);
+    ASSERT_EQ(s->threads.workers.count, 1u);
     expectIdleWorkers(*s);
     EXPECT_EQ(s->threads.worker(0).position.key(), s->position.key());
 
     s->threads.resize(0);
-    EXPECT_EQ(s->threads.workerCount, 0u);
+    EXPECT_EQ(s->threads.workers.count, 0u);
 }
 
 TEST(Workers, GameHistoryCopied) {
@@ -68,7 +68,7 @@ TEST(Workers, GameHistoryCopied) {
 TEST(Workers, Chess960RulesCopied) {
     // King d1 and rook h1: the standard squares f1 and g1 are free, so a worker that kept the
     // standard rules would castle from e1.
-    auto s = std::make_unique<Search>();
+    auto s = std::make_unique<MainSearch>();
     ASSERT_TRUE(s->position.setFen("r2k4/8/8/8/8/8/8/3K3R w Ha - 0 1", true));
     s->threads.resize(2);
     MoveList mainMoves;
@@ -157,7 +157,7 @@ TEST(ThreadPool, MainThreadServesRequests) {
         EXPECT_NE(s->flags.load(), 0) << "start returns once the search has begun";
         // What isready does not need but position does: once idle, the answer is written.
         s->threads.waitUntilIdle();
-        EXPECT_EQ(s->searchRequest.load(), 0);
+        EXPECT_FALSE(s->searchRequest.load());
     }
     std::vector<std::string> lines = out.lines();
     ASSERT_EQ(lines.size(), 8u) << out.text();
@@ -188,7 +188,7 @@ TEST(ThreadPool, StopAndPonderhitEndOpenSearches) {
         else
             s->threads.stop();
         s->threads.waitUntilIdle();
-        EXPECT_EQ(s->searchRequest.load(), 0) << ponder;
+        EXPECT_FALSE(s->searchRequest.load()) << ponder;
         expectIdleWorkers(*s);
         std::vector<std::string> lines = out.lines();
         ASSERT_FALSE(lines.empty()) << ponder;

@@ -1,10 +1,10 @@
 // Clock budgets, the stop check inside the search and the test between iterations.
 #include <memory>
 
-#include "control/limits.h"
 #include "control/search.h"
 #include "control/timeman.h"
 #include "engine/parsing.h"
+#include "search/limits.h"
 #include "tests/support.h"
 
 namespace {

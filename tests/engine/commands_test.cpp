@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "board/notation.h"
-#include "control/search.h"
+#include "control/threads.h"
+#include "control/timeman.h"
 #include "engine/commands.h"
 #include "engine/parsing.h"
 #include "tests/support.h"
@@ -286,10 +287,10 @@ TEST(ParseGoLimits, ClockBudgetIsComputed) {
 // Search objects in this process: a main one with two workers, positions set through the
 // position command.
 struct PositionCommandTest : ::testing::Test {
-    std::unique_ptr<Search> main;
+    std::unique_ptr<MainSearch> main;
 
     void SetUp() override {
-        main = std::make_unique<Search>();
+        main = std::make_unique<MainSearch>();
         main->position.setStart();
         main->threads.resize(2);
     }
@@ -298,7 +299,7 @@ struct PositionCommandTest : ::testing::Test {
 
     // Every worker holds exactly the main object's game.
     void expectAllEqual() {
-        for (uint32_t k = 0; k < main->threads.workerCount; ++k) {
+        for (uint32_t k = 0; k < main->threads.workers.count; ++k) {
             const Position& w = main->threads.worker(k).position;
             EXPECT_EQ(w.key(), main->position.key()) << "worker " << k;
             EXPECT_EQ(w.undoCount, main->position.undoCount) << "worker " << k;

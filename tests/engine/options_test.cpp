@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "control/search.h"
+#include "control/threads.h"
 #include "engine/commands.h"
 #include "engine/parsing.h"
 #include "engine/uci.h"
@@ -15,9 +15,9 @@
 namespace {
 
 struct Options : ::testing::Test {
-    std::unique_ptr<Search> main;
+    std::unique_ptr<MainSearch> main;
     void SetUp() override {
-        main = std::make_unique<Search>();
+        main = std::make_unique<MainSearch>();
         main->position.setStart();
         main->probeDepth = 1;
     }
@@ -39,19 +39,19 @@ TEST_F(Options, HashSizesTheTable) {
 
 TEST_F(Options, ThreadsReplaceTheWorkersOnlyOnAChange) {
     set("setoption name Threads value 4");
-    ASSERT_EQ(main->threads.workerCount, 3u);
+    ASSERT_EQ(main->threads.workers.count, 3u);
     Search* first = &main->threads.worker(0);
     set("setoption name Threads value 4");
     EXPECT_EQ(&main->threads.worker(0), first) << "the same count keeps the same workers";
     for (const char* refused : {"0", "1025", "-1", "x"}) {
         set(std::string("setoption name Threads value ") + refused);
-        EXPECT_EQ(main->threads.workerCount, 3u) << refused;
+        EXPECT_EQ(main->threads.workers.count, 3u) << refused;
         EXPECT_EQ(output, "Unable set threads value. Make sure number is correct\n") << refused;
     }
     set("setoption name Threads value 2");
-    EXPECT_EQ(main->threads.workerCount, 1u);
+    EXPECT_EQ(main->threads.workers.count, 1u);
     set("setoption name Threads value 1");
-    EXPECT_EQ(main->threads.workerCount, 0u);
+    EXPECT_EQ(main->threads.workers.count, 0u);
 }
 
 TEST_F(Options, SkillLevelAndProbeDepthLandOnTheMainObject) {

@@ -1,6 +1,7 @@
-// Search limits from the go command and the clock budget derived from them. A search object
-// holds one such record, written only while its thread is idle; a ponderhit changes the
-// search's mode (control/search.h), not the record.
+// Search limits from the go command and the clock budget derived from them (search control
+// fills them in, control/timeman.h). A search object holds one such record, written only while
+// its thread is idle; a ponderhit changes the search's mode bits, not the record. The node
+// stop test that reads them is the search core's (SearchCore::checkStop).
 #pragma once
 #include <cstdint>
 
@@ -24,8 +25,6 @@ struct SearchLimits {
                             depthLimit == 0 && nodeLimit == 0);
     }
 };
-
-void computeTimeBudget(SearchLimits& limits);
 
 // A 32-bit millisecond tick from a steady clock; differences are taken modulo 2^32.
 uint32_t getTickCount();
