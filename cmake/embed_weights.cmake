@@ -28,7 +28,11 @@ foreach(line IN LISTS lines)
   string(APPEND values "    // ${name}\n    ${joined},\n")
 endforeach()
 
-file(WRITE "${OUTPUT}.tmp" "// Generated from eval/weights.txt by cmake/embed_weights.cmake: do not edit.
+# Each run writes a temporary file of its own: the targets that compile the output may run
+# this script at the same time.
+string(RANDOM LENGTH 12 run)
+set(temporary "${OUTPUT}.${run}.tmp")
+file(WRITE "${temporary}" "// Generated from eval/weights.txt by cmake/embed_weights.cmake: do not edit.
 #include <iterator>
 
 #include \"eval/params.h\"
@@ -72,9 +76,9 @@ ${values}};
 ")
 # Only replace the output when it changed, so an untouched file rebuilds nothing.
 # (copy_if_different rather than file(COPY_FILE), which needs CMake 3.21.)
-execute_process(COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${OUTPUT}.tmp" "${OUTPUT}"
+execute_process(COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${temporary}" "${OUTPUT}"
                 RESULT_VARIABLE copied)
 if(NOT copied EQUAL 0)
   message(FATAL_ERROR "cannot write ${OUTPUT}")
 endif()
-file(REMOVE "${OUTPUT}.tmp")
+file(REMOVE "${temporary}")
