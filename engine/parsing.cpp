@@ -74,6 +74,10 @@ int32_t parseInteger(const std::string& text) {
 bool parseGoLimits(const std::vector<std::string>& tokens, bool whiteToMove, SearchLimits& l,
                    uint32_t moveOverhead) {
     l = SearchLimits();  // 1000 ms budgets, everything else 0
+    // The first of infinite, depth, nodes and movetime ends the reading (the breaks below):
+    // that one limit rules the search, and a clock, an increment or another limit after it is
+    // not read ("go depth 5 wtime 100" searches to depth 5 on the 1000 ms default budget).
+    // Clocks before it are read. The searchmoves list is read by parseSearchMoves.
     for (size_t i = 1; i < tokens.size(); ++i) {
         const std::string& word = tokens[i];
         const bool hasValue = i + 1 < tokens.size();
