@@ -44,7 +44,7 @@ struct Search : SearchCore {
     // option's own value, which skillLevel follows while no Elo level is set.
     bool limitStrength = false;
     int32_t uciElo = DEFAULT_ELO;
-    int32_t skillOption = 20;
+    int32_t skillOption = MaxSkillLevel;
     // The random state of the levels' move choice: from the clock, or a fixed seed given
     // by drelva-util. Main object, own thread only.
     uint64_t levelRandom = clockSeed();

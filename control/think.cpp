@@ -120,9 +120,9 @@ uint64_t nodeRate(uint64_t nodes, uint32_t elapsed) {
 }
 
 int maxDepthForSkill(int skillLevel) {
-    // The option takes any number up to 20; every level below 0 plays as level 0.
+    // The option takes any number up to MaxSkillLevel; every level below 0 plays as level 0.
     skillLevel = std::max(skillLevel, 0);
-    return skillLevel >= 20 ? MAX_PLY : skillLevel * MAX_PLY / 20;
+    return skillLevel >= MaxSkillLevel ? MAX_PLY : skillLevel * MAX_PLY / MaxSkillLevel;
 }
 
 void Search::waitForStop() {

@@ -7,6 +7,7 @@
 #include "board/notation.h"
 #include "control/threads.h"
 #include "engine/input.h"
+#include "engine/options.h"
 #include "engine/parsing.h"
 #include "engine/uci.h"
 #include "io/lines.h"
@@ -113,22 +114,21 @@ void executeLine(MainSearch& main, const std::string& line) {
     case Command::IsReady: isReadyCommand(main); break;
     case Command::Stop: stopCommand(main); break;
     case Command::PonderHit: ponderHitCommand(main); break;
-    case Command::Quit: endProcess(0);
+    case Command::Quit: endProcess(0);  // never returns
     case Command::NewGame: newGame(main); break;
     case Command::Uci: uciCommand(); break;
     case Command::Tune:
         waitForSearchEnd(main);  // the tuner rewrites the evaluation tables
-        tuneCommand();
+        tuneCommand();           // no fall-through: it never returns, the tuner runs until the end
     case Command::Eval: break;
     case Command::None: break;
     }
 }
 
 int prepareEngine(MainSearch& main) {
-    if (!transTable.resize(128, 1)) {
-        sendLine("Fatal error: unable to allocate memory for transposition table");
-        return 1;
-    }
+    // Every option's default: the table's 128 MB (a table that cannot be had ends the process
+    // with status 1 after the fatal error line), one thread, full strength.
+    applyOptionDefaults(main);
     // The main search thread starts before the first command rather than at the first go, so
     // that it exists before workers take whatever threads and memory the system has left.
     if (!main.threads.startOwnerThread()) {

@@ -25,10 +25,11 @@ void newGame(MainSearch& main);
 // Runs the handler of one input line.
 void executeLine(MainSearch& main, const std::string& line);
 
-// The initial transposition table and the main search thread. 0, or 1 after the fatal error
-// line when either cannot be had.
+// Every option's default, the 128 MB transposition table among them, and the main search
+// thread. 0, or 1 after the fatal error line when the thread cannot be had (a table that
+// cannot be had ends the process with status 1).
 int prepareEngine(MainSearch& main);
 
-// Banner, the initial transposition table, then commands until quit or end of input.
-// Returns 1 only when the initial table cannot be allocated.
+// Banner, prepareEngine, then commands until quit or end of input. Returns 1 only when
+// prepareEngine fails.
 int commandLoop(MainSearch& main);

@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
     // About 18 MB of search tables: the main object lives on the heap, not the stack.
     auto main = std::make_unique<MainSearch>();
     main->position.setStart();
-    main->probeDepth = 1;  // the SyzygyProbeDepth default; workers keep 0
 
     if (!arguments.empty()) runArguments(*main, arguments);
     int result = commandLoop(*main);

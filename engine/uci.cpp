@@ -1,14 +1,11 @@
 // The uci answer and the options.
 #include "engine/uci.h"
 
-#include <algorithm>
-
 #include "control/threads.h"
 #include "engine/commands.h"
+#include "engine/options.h"
 #include "engine/parsing.h"
 #include "io/lines.h"
-#include "search/transposition.h"
-#include "tablebase/tablebase.h"
 
 namespace {
 
@@ -27,36 +24,44 @@ std::string joinTokens(const std::vector<std::string>& tokens, size_t from, size
     return text;
 }
 
+// A button carries no value ("setoption name Clear Hash"): its name fills the rest of the
+// line, or is followed by "value" and whatever comes after.
+const Option* buttonNamed(const std::vector<std::string>& tokens) {
+    for (int k = 0; k < OptionCount; ++k) {
+        const Option& option = Options[k];
+        if (option.type != OptionType::Button) continue;
+        const std::vector<std::string> words = tokenize(option.name, " ");
+        size_t i = 0;
+        while (i < words.size() && 2 + i < tokens.size() && tokens[2 + i] == words[i])
+            ++i;
+        const size_t end = 2 + words.size();
+        if (i == words.size() && (tokens.size() == end || tokens[end] == "value")) return &option;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void uciCommand() {
     sendLine(std::string("id name Drelva ") + EngineVersion + BuildSuffix);
     sendLine("id author Halvmark");
-    sendLine("option name Hash type spin default 128 min 1 max 1048576");
-    sendLine("option name Threads type spin default 1 min 1 max 1024");
-    sendLine("option name SyzygyPath type string default <empty>");
-    sendLine("option name SyzygyProbeDepth type spin default 1 min 1 max 128");
-    sendLine("option name Ponder type check default false");
-    sendLine("option name Skill Level type spin default 20 min 0 max 20");
-    sendLine("option name MultiPV type spin default 1 min 1 max 256");
-    sendLine("option name Move Overhead type spin default 0 min 0 max 5000");
-    sendLine("option name Clear Hash type button");
-    sendLine("option name UCI_Chess960 type check default false");
-    sendLine("option name UCI_LimitStrength type check default false");
-    sendLine("option name UCI_Elo type spin default " + std::to_string(DEFAULT_ELO) + " min " +
-             std::to_string(MIN_ELO) + " max " + std::to_string(MAX_ELO));
-    sendLine("option name UCI_ShowWDL type check default false");
+    for (int k = 0; k < OptionCount; ++k)
+        sendLine(optionLine(Options[k]));
     sendLine("uciok");
 }
 
 void setOptionCommand(MainSearch& main, const std::vector<std::string>& tokens) {
-    // A button carries no value: "setoption name Clear Hash".
-    if (tokens.size() >= 4 && tokens[1] == "name" && tokens[2] == "Clear" && tokens[3] == "Hash" &&
-        (tokens.size() == 4 || tokens[4] == "value")) {
-        waitForSearchEnd(main);
-        transTable.clear(int(main.threads.threadCount()));
-        return;
+    if (tokens.size() >= 3 && tokens[1] == "name") {
+        if (const Option* button = buttonNamed(tokens)) {
+            waitForSearchEnd(main);
+            applyOption(main, *button, {0, "", ""});
+            return;
+        }
     }
+    // Refused when too short, or when neither keyword stands where a one-word name puts them
+    // ("setoption name N value V"). Not ||: a name of several words ("Skill Level") puts
+    // "value" after tokens[3]; so a line with "value" in its place is read even when "name"
+    // is misspelt.
     if (tokens.size() < 5 || (tokens[1] != "name" && tokens[3] != "value")) {
         sendLine("Fatal error: invalid parameters for setoption command");
         return;
@@ -75,65 +80,14 @@ void setOptionCommand(MainSearch& main, const std::vector<std::string>& tokens) 
         name = tokens[2];
         valueIndex = 4;
     }
-    const std::string& value = tokens[valueIndex];
-    const int32_t number = parseInteger(value);
+    const std::string& word = tokens[valueIndex];
     waitForSearchEnd(main);
 
-    if (name == "Hash") {
-        // Megabytes fit a 32-bit value, so the byte count cannot overflow.
-        if (!transTable.resize(int64_t(number), int(main.threads.threadCount()))) {
-            sendLine("Fatal error: unable to allocate memory for transposition table");
-            endProcess(1);
-        }
-    } else if (name == "Threads") {
-        if (number < 1 || number > 1024)
-            sendLine("Unable set threads value. Make sure number is correct");
-        else if (!main.threads.resize(uint32_t(number - 1)))
-            sendLine("Unable to start " + std::to_string(number) +
-                     " threads: out of memory or threads; Threads stays " +
-                     std::to_string(main.threads.threadCount()));
-    } else if (name == "Skill Level") {
-        if (number > 20)
-            sendLine("Unable set level value. Make sure number is correct");
-        else
-            main.skillOption = number;
-    } else if (name == "SyzygyPath") {
-        // A directory name may contain spaces: the whole rest of the line is the path.
-        initTablebases(joinTokens(tokens, valueIndex, tokens.size()));
-    } else if (name == "SyzygyProbeDepth") {
-        main.probeDepth = number;
-    } else if (name == "Ponder") {
-        // Pondering is driven by "go ponder" and "ponderhit" alone.
-    } else if (name == "MultiPV") {
-        main.multiPV = std::clamp(number, 1, MAX_MULTIPV);
-    } else if (name == "Move Overhead") {
-        main.moveOverhead = uint32_t(std::clamp(number, 0, MAX_MOVE_OVERHEAD));
-    } else if (name == "UCI_Chess960") {
-        // Read by the next position command; a value other than true or false changes nothing.
-        if (value == "true")
-            main.chess960 = true;
-        else if (value == "false")
-            main.chess960 = false;
-    } else if (name == "UCI_LimitStrength") {
-        // As UCI_Chess960: only true or false change it.
-        if (value == "true")
-            main.limitStrength = true;
-        else if (value == "false")
-            main.limitStrength = false;
-    } else if (name == "UCI_Elo") {
-        main.uciElo = std::clamp(number, MIN_ELO, MAX_ELO);
-    } else if (name == "UCI_ShowWDL") {
-        if (value == "true")
-            main.showWDL = true;
-        else if (value == "false")
-            main.showWDL = false;
-    } else {
+    const Option* option = findOption(name);
+    if (!option) {
         sendLine("Unknown option " + name);
         return;
     }
-    // An Elo level searches at full strength and weakens by its own means; without one the
-    // Skill Level option decides. Both take effect at the next go.
-    if (name == "Skill Level" || name == "UCI_LimitStrength")
-        main.skillLevel.store(main.limitStrength ? 20 : main.skillOption,
-                              std::memory_order_relaxed);
+    applyOption(main, *option,
+                {parseInteger(word), word, joinTokens(tokens, valueIndex, tokens.size())});
 }

@@ -1,12 +1,10 @@
-// The engine's identification and options: the uci and setoption commands.
+// The engine's identification and options: the uci and setoption commands, on the option
+// table (engine/options.h).
 #pragma once
 #include <string>
 #include <vector>
 
 struct MainSearch;
-
-// Largest Move Overhead in ms: five seconds covers the slowest server lag worth playing on.
-constexpr int MAX_MOVE_OVERHEAD = 5000;
 
 // Identification, author, the option lines, uciok.
 void uciCommand();

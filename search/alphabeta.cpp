@@ -192,7 +192,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
     constexpr int IidDepth = 5;
     constexpr int IidReduction = 4;
     if (pvNode && ttMove == NoMove && depth >= IidDepth &&
-        skillLevel.load(std::memory_order_relaxed) == 20) {
+        skillLevel.load(std::memory_order_relaxed) == MaxSkillLevel) {
         alphaBeta(alpha, beta, depth - IidReduction, ply, NodeKind::Unpruned);
         if (pvLength[ply] > 0) ttMove = pv[ply][0];
     }

@@ -19,6 +19,10 @@ constexpr int STACK_SIZE = 132;
 // Most principal variations a MultiPV search reports.
 constexpr int MAX_MULTIPV = 256;
 
+// The Skill Level of full strength; lower levels cap the depth and switch off parts of the
+// search.
+constexpr int MaxSkillLevel = 20;
+
 static_assert(MateInMaxPly == mateIn(MAX_PLY), "the mate band of the output is the ply limit's");
 
 // Longest time a stop waits for the main thread's first iteration to end (checkStop).
@@ -68,7 +72,7 @@ struct SearchCore {
     std::unique_ptr<AttackMaps> attackMaps;
     bool isMain = false;
     Position position;
-    std::atomic<int32_t> skillLevel{20};
+    std::atomic<int32_t> skillLevel{MaxSkillLevel};
     // Root moves set aside at ply 0: those outside "go searchmoves" (none listed: all allowed)
     // and, in a MultiPV search, the first moves of the lines already found at this depth.
     bool rootFilter = false;

@@ -5,6 +5,7 @@
 
 #include "control/threads.h"
 #include "engine/commands.h"
+#include "engine/options.h"
 #include "engine/parsing.h"
 #include "engine/uci.h"
 #include "search/transposition.h"
@@ -163,6 +164,33 @@ TEST_F(Options, SyzygyPathKeepsSpacesInDirectoryNames) {
     EXPECT_EQ(tbMaxPieces, 0);
     set("setoption name SyzygyPath value " + spaced);
     EXPECT_EQ(output, "Found 0 tablebases.\n");
+}
+
+// Start-up sets every option through the table: changed values go back to the defaults the
+// uci answer prints, and the table keeps its own size.
+TEST_F(Options, StartUpAppliesTheDefaultsTheTablePrints) {
+    set("setoption name Hash value 2");
+    set("setoption name Threads value 3");
+    set("setoption name Skill Level value 3");
+    set("setoption name SyzygyProbeDepth value 9");
+    set("setoption name MultiPV value 7");
+    set("setoption name Move Overhead value 70");
+    set("setoption name UCI_Chess960 value true");
+    ::testing::internal::CaptureStdout();
+    applyOptionDefaults(*main);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "start-up says nothing";
+    EXPECT_EQ(transTable.entryCount, 128u * 65536u);
+    EXPECT_EQ(main->threads.workers.count, 0u);
+    EXPECT_EQ(main->skillLevel.load(), MaxSkillLevel);
+    EXPECT_EQ(main->probeDepth, 1);
+    EXPECT_EQ(main->multiPV, 1);
+    EXPECT_EQ(main->moveOverhead, 0u);
+    EXPECT_FALSE(main->chess960);
+    const Option* skill = findOption("Skill Level");
+    ASSERT_NE(skill, nullptr);
+    EXPECT_EQ(optionLine(*skill), "option name Skill Level type spin default 20 min 0 max 20");
+    EXPECT_EQ(findOption("Skill"), nullptr);
+    transTable.resize(1, 1);
 }
 
 }  // namespace
