@@ -1,4 +1,4 @@
-// Fixed tables and formulas of the alpha-beta node procedure (Search::alphaBeta).
+// Fixed tables and formulas of the alpha-beta node procedure (SearchCore::alphaBeta).
 #pragma once
 
 // Margins of the shallow futility test, by depth 1..3: smaller margins prune more nodes on
