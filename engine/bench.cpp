@@ -70,8 +70,7 @@ BenchResult runBench(int depth, int threads) {
     search->threads.resize(uint32_t(threads - 1));
 
     // The driver's info and bestmove lines would drown the summary.
-    FILE* savedOutput = lineOutput;
-    lineOutput = nullptr;
+    LineOutputRedirect silence(nullptr);
 
     // The positions are searched in order, each as a new go of a game (a new table generation,
     // the table and the histories kept), so the count depends on the order as well as on the
@@ -79,7 +78,6 @@ BenchResult runBench(int depth, int threads) {
     const uint32_t start = getTickCount();
     for (const char* fen : BenchPositions) {
         if (const FenResult read = search->threads.setFen(fen, false); !read) {
-            lineOutput = savedOutput;
             bench.error = std::string("bad position ") + fen + " (" + read.reason() + ")";
             return bench;
         }
@@ -90,7 +88,6 @@ BenchResult runBench(int depth, int threads) {
         Position& pos = search->position;
         if (result.finished || result.legalMoves < 2 ||
             pos.isAttacked(pos.king[pos.side ^ 1], pos.side)) {
-            lineOutput = savedOutput;
             bench.error = std::string("position needs no search: ") + fen;
             return bench;
         }
@@ -104,7 +101,6 @@ BenchResult runBench(int depth, int threads) {
         ++bench.positions;
     }
     bench.milliseconds = getTickCount() - start;
-    lineOutput = savedOutput;
     bench.ok = true;
     return bench;
 }

@@ -152,16 +152,20 @@ TEST(Pgn, SanSpellings) {
     EXPECT_EQ(parseSan("", *pos), NoMove);
 }
 
-std::unique_ptr<Search> quietSearch() {
-    if (transTable.entryCount == 0) {
-        EXPECT_TRUE(transTable.resize(1, 1));
+// A main search object on a clear table whose lines are dropped while the test runs.
+struct QuietSearch {
+    LineOutputRedirect silence{nullptr};
+    std::unique_ptr<Search> search = std::make_unique<Search>();
+    QuietSearch() {
+        if (transTable.entryCount == 0) {
+            EXPECT_TRUE(transTable.resize(1, 1));
+        }
+        transTable.clear(1);
+        search->isMain = true;
     }
-    transTable.clear(1);
-    auto search = std::make_unique<Search>();
-    search->isMain = true;
-    lineOutput = nullptr;
-    return search;
-}
+    Search& operator*() { return *search; }
+    Search* operator->() { return search.get(); }
+};
 
 TEST(Pgn, QuietPositions) {
     const struct {
@@ -180,7 +184,7 @@ TEST(Pgn, QuietPositions) {
         {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "f1b5", true,
          "nothing to take that wins"},
     };
-    auto search = quietSearch();
+    QuietSearch search;
     for (const auto& c : cases) {
         ASSERT_TRUE(search->position.setFen(c.fen)) << c.fen;
         const Move played = parseMove(c.played, search->position);
