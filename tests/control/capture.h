@@ -56,6 +56,21 @@ inline std::unique_ptr<MainSearch> mainSearchOn(const char* fen) {
     return s;
 }
 
+// A main search object without a pool whose info and bestmove lines are dropped while it
+// lives, on a table of at least 1 MB.
+struct SilentSearch {
+    LineOutputRedirect silence{nullptr};
+    std::unique_ptr<Search> search = std::make_unique<Search>();
+    SilentSearch() {
+        if (transTable.entryCount == 0) {
+            EXPECT_TRUE(transTable.resize(1, 1));
+        }
+        search->isMain = true;
+    }
+    Search& operator*() { return *search; }
+    Search* operator->() { return search.get(); }
+};
+
 inline bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }

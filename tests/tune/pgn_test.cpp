@@ -19,6 +19,7 @@
 #include "control/search.h"
 #include "io/lines.h"
 #include "search/transposition.h"
+#include "tests/control/capture.h"
 #include "tests/support.h"
 #include "tune/pgn.h"
 #include "tune/positions.h"
@@ -152,21 +153,6 @@ TEST(Pgn, SanSpellings) {
     EXPECT_EQ(parseSan("", *pos), NoMove);
 }
 
-// A main search object on a clear table whose lines are dropped while the test runs.
-struct QuietSearch {
-    LineOutputRedirect silence{nullptr};
-    std::unique_ptr<Search> search = std::make_unique<Search>();
-    QuietSearch() {
-        if (transTable.entryCount == 0) {
-            EXPECT_TRUE(transTable.resize(1, 1));
-        }
-        transTable.clear(1);
-        search->isMain = true;
-    }
-    Search& operator*() { return *search; }
-    Search* operator->() { return search.get(); }
-};
-
 TEST(Pgn, QuietPositions) {
     const struct {
         const char* fen;
@@ -184,7 +170,8 @@ TEST(Pgn, QuietPositions) {
         {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "f1b5", true,
          "nothing to take that wins"},
     };
-    QuietSearch search;
+    SilentSearch search;
+    transTable.clear(1);
     for (const auto& c : cases) {
         ASSERT_TRUE(search->position.setFen(c.fen)) << c.fen;
         const Move played = parseMove(c.played, search->position);

@@ -13,25 +13,13 @@
 #include "control/search.h"
 #include "io/lines.h"
 #include "search/transposition.h"
+#include "tests/control/capture.h"
 #include "tests/engine/engine_process.h"
 #include "tests/support.h"
 #include "tune/positions.h"
 #include "tune/selfplay.h"
 
 namespace {
-
-// A main search object whose info and bestmove lines are dropped while the test runs.
-struct SelfPlaySearch {
-    LineOutputRedirect silence{nullptr};
-    std::unique_ptr<Search> search = std::make_unique<Search>();
-    SelfPlaySearch() {
-        if (transTable.entryCount == 0) {
-            EXPECT_TRUE(transTable.resize(1, 1));
-        }
-        search->isMain = true;
-    }
-    Search& operator*() { return *search; }
-};
 
 // Games whose end is known: decided by the rules at once, or too clear to play on.
 TEST(SelfPlay, GamesEndWithTheRightResult) {
@@ -47,7 +35,7 @@ TEST(SelfPlay, GamesEndWithTheRightResult) {
         {"r3k3/8/8/8/8/8/5PPP/6K1 w - - 0 30", 0.0, "{Black wins by adjudication}"},
         {"4k3/7r/8/8/8/8/R7/4K3 w - - 0 60", 0.5, "{Draw by adjudication}"},
     };
-    SelfPlaySearch search;
+    SilentSearch search;
     SelfPlaySettings settings;
     settings.nodes = 2000;
     // Short streaks, so that the clear cases are decided before the game is.
@@ -70,7 +58,7 @@ TEST(SelfPlay, GamesEndWithTheRightResult) {
 // Whole games from openings at a tiny node count: every sample is a position of the game past
 // the opening plies, not in check, written as a FEN that reads back to itself.
 TEST(SelfPlay, SamplesFollowTheRules) {
-    SelfPlaySearch search;
+    SilentSearch search;
     SelfPlaySettings settings;
     settings.nodes = 300;
     settings.samplesPerGame = 10;
