@@ -120,7 +120,12 @@ const char* const Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R
 
 class Think : public ::testing::Test {
 protected:
-    void SetUp() override { ensureTransTable(); }
+    // Every test starts from an empty table: entries that an earlier test left for the same
+    // position would cut its search short.
+    void SetUp() override {
+        ensureTransTable();
+        transTable.clear(1);
+    }
 
     static SearchLimits depthLimits(uint32_t depth) {
         SearchLimits l;
