@@ -56,6 +56,215 @@ Move firstLegalRootMove(Search& search) {
     return 0;
 }
 
+// What the iterations of one go share: how many lines they search and show, the scores the
+// next iteration's windows open around, the answer so far, and the lines a level chooses among.
+struct ThinkState {
+    int lines = 1;       // root lines searched per iteration
+    int shownLines = 1;  // of them, the lines the GUI sees
+    bool workersAwake = false;
+    uint64_t nps = 0;  // the rate the next info line shows
+    Move ponderMove = 0;
+    int previousScores[MAX_MULTIPV] = {};
+    // The lines of the last completed depth, best first: a level chooses among the moves of
+    // one depth.
+    Move levelMoves[MAX_MULTIPV];
+    Move levelPonders[MAX_MULTIPV];
+    int32_t levelScores[MAX_MULTIPV];
+    int levelCount = 0;
+};
+
+// One root line's search at the current depth: its score and first move (0 when the search
+// left no move of its own), or the stop that interrupted it.
+struct LineResult {
+    int score = 0;
+    Move move = 0;
+    bool stopped = false;
+};
+
+// UCI_ShowWDL: the estimate for a score, for the material on the board at the root.
+std::optional<Wdl> wdlOf(const Search& search, int score) {
+    const int material = search.position.material[White] + search.position.material[Black];
+    return search.showWDL ? std::optional<Wdl>(wdlPerMille(score, material)) : std::nullopt;
+}
+
+// Positions that need no search: no kings (a rejected FEN), the game is over, the move is
+// forced, or the tablebases choose it. Returns whether the go has been answered.
+bool answerWithoutSearch(Search& search, bool atLevel) {
+    // A position without both kings is never searched.
+    if (search.position.king[White] == NoSquare || search.position.king[Black] == NoSquare) {
+        if (search.isMain) {
+            search.waitForStop();
+            printBestMove(search.position, 0, 0);
+        }
+        return true;
+    }
+    if (!search.isMain) return false;
+
+    const int lineField = search.multiPV > 1 ? 1 : 0;  // MultiPV GUIs get "multipv 1" on every line
+    GameResult result = gameResult(search.position, search.bestMove);
+    if (result.finished) {
+        search.waitForStop();
+        printResult(result.result, result.comment);
+        printBestMove(search.position, search.bestMove, 0);
+        return true;
+    }
+    if (result.legalMoves == 1) {
+        // Timed play wants the move at once. An analysing or pondering GUI waits anyway,
+        // and a one-ply search gives it a score to show.
+        if (search.flags.load(Relaxed) & InfiniteSearch) {
+            search.rootDepth = 1;
+            const int score = search.alphaBeta(-InfiniteScore, InfiniteScore, 1, 0, NodeKind::Root);
+            if (!search.stopping())
+                printInfo(1, search.selDepth, score, search.pv[0], search.pvLength[0],
+                          search.bestMove, search.nodes.load(Relaxed), search.tbHits.load(Relaxed),
+                          0, getTickCount() - search.searchStart.load(Relaxed), lineField,
+                          wdlOf(search, score));
+        }
+        search.waitForStop();
+        printBestMove(search.position, search.bestMove, 0);
+        return true;
+    }
+    int dtz = 0;
+    // A level searches tablebase positions too (the tables still score the nodes), so
+    // that its own choice, errors included, decides its move.
+    Move tbMove = atLevel ? 0 : tablebaseRootMove(search.position, &dtz);
+    if (tbMove && search.rootMoveAllowed(tbMove)) {
+        search.bestMove = tbMove;
+        // The tables answer without a search; one line tells the GUI what they know, the
+        // result for certain.
+        const int score = tablebaseRootScore(dtz, search.position.fifty);
+        const Wdl known = score > 0   ? Wdl{1000, 0, 0}
+                          : score < 0 ? Wdl{0, 0, 1000}
+                                      : Wdl{0, 1000, 0};
+        printInfo(1, 1, score, &tbMove, 1, tbMove, 0, 1, 0,
+                  getTickCount() - search.searchStart.load(Relaxed), lineField,
+                  search.showWDL ? std::optional<Wdl>(known) : std::nullopt);
+        search.waitForStop();
+        printBestMove(search.position, tbMove, 0);
+        return true;
+    }
+    return false;
+}
+
+// MultiPV: line K is the best root move once the first moves of lines 1 ... K-1 are set
+// aside, each line searched in a window around its own score of the last iteration.
+// A level with an error searches its LEVEL_CANDIDATES best moves as such lines (the top
+// level one), shows only those the GUI asked for, and spreads its budget over the lines
+// it searches, so that MultiPV does not weaken it.
+void planLines(Search& search, bool atLevel, const StrengthLevel& level, ThinkState& state) {
+    const int allowed =
+        search.isMain && (search.multiPV > 1 || atLevel) ? allowedRootMoves(search) : 1;
+    state.shownLines = search.isMain && search.multiPV > 1 ? std::min(search.multiPV, allowed) : 1;
+    const int candidates = level.errorCp > 0 ? LEVEL_CANDIDATES : 1;
+    state.lines =
+        atLevel ? std::min(std::max(search.multiPV, candidates), allowed) : state.shownLines;
+    if (atLevel)
+        search.levelNodeLimit =
+            level.nodes * uint64_t(std::max(state.lines, candidates)) / uint64_t(candidates);
+}
+
+// One line's aspiration loop at the current depth: the root is searched again in a wider
+// window until its score falls inside, or a stop interrupts it.
+LineResult searchLine(Search& search, ThinkState& state, int line) {
+    search.rootFilter = search.searchMoveCount > 0 || line > 0;
+    AspirationWindow window = openWindow(state.previousScores[line], search.rootDepth);
+    LineResult result;
+    for (;;) {
+        result.score =
+            search.alphaBeta(window.alpha, window.beta, search.rootDepth, 0, NodeKind::Root);
+        if (search.stopping()) {
+            // An interrupted root search says nothing reliable: keep the last answer.
+            result.stopped = true;
+            return result;
+        }
+        if (search.pvLength[0] > 0 && search.pv[0][0] != 0) {
+            result.move = search.pv[0][0];
+            // With several lines the answer waits for the whole depth (reportLines).
+            if (state.lines == 1) {
+                search.bestMove = result.move;
+                state.ponderMove = search.pvLength[0] > 1 ? search.pv[0][1] : 0;
+            }
+        }
+        if (!widenWindow(window, result.score)) return result;
+    }
+}
+
+// Of several lines, one found at this depth is kept until the whole depth is reported.
+void keepLine(Search& search, int line, const LineResult& result) {
+    RootLine& kept = search.rootLines[line];
+    kept.score = result.score;
+    // The last re-search may have left no variation: the line's move stands.
+    kept.length = search.pvLength[0] > 0 && search.pv[0][0] == result.move ? search.pvLength[0] : 1;
+    kept.pv[0] = result.move;
+    std::copy(search.pv[0] + 1, search.pv[0] + kept.length, kept.pv + 1);
+}
+
+// Until they are woken the workers' counters still hold their last search.
+uint64_t totalNodes(const Search& search, const ThinkState& state) {
+    return search.nodes.load(Relaxed) + (state.workersAwake ? search.helpers->nodes() : 0);
+}
+
+uint64_t totalTbHits(const Search& search, const ThinkState& state) {
+    return search.tbHits.load(Relaxed) + (state.workersAwake ? search.helpers->tbHits() : 0);
+}
+
+// The info line of a single-line search's completed depth.
+void reportLine(Search& search, ThinkState& state, int line, const LineResult& result) {
+    const uint64_t nodes = totalNodes(search, state);
+    const uint64_t hits = totalTbHits(search, state);
+    printInfo(search.rootDepth, search.selDepth, result.score, search.pv[0], search.pvLength[0],
+              line == 0 ? search.bestMove : result.move, nodes, hits, state.nps,
+              getTickCount() - search.searchStart.load(Relaxed), search.multiPV > 1 ? line + 1 : 0,
+              wdlOf(search, result.score));
+    // Printed with the next line. A ponderhit restarts the clock; the rate measured before
+    // it stands until a second has passed again.
+    uint32_t elapsed = getTickCount() - search.searchStart.load(Relaxed);
+    if (elapsed > 1000) state.nps = nodeRate(nodes, elapsed);
+}
+
+// The info lines of a completed depth of several lines, and its answer.
+void reportLines(Search& search, ThinkState& state, int foundLines) {
+    RootLine* const rootLines = search.rootLines;
+    // Scores of later lines can come out above earlier ones (each line has its own window
+    // and its own share of the table's luck); GUIs show the lines in the order given, so the
+    // depth is reported best first and the best line gives the answer.
+    std::stable_sort(rootLines, rootLines + foundLines,
+                     [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
+    const RootLine& best = rootLines[0];
+    search.bestMove = best.pv[0];
+    state.ponderMove = best.length > 1 ? best.pv[1] : 0;
+    search.bestScore = best.score;
+    const uint64_t nodes = totalNodes(search, state);
+    const uint64_t hits = totalTbHits(search, state);
+    const uint32_t elapsed = getTickCount() - search.searchStart.load(Relaxed);
+    for (int k = 0; k < foundLines; ++k) {
+        state.previousScores[k] = rootLines[k].score;
+        // A level shows only the lines the GUI asked for.
+        if (k < state.shownLines)
+            printInfo(search.rootDepth, search.selDepth, rootLines[k].score, rootLines[k].pv,
+                      rootLines[k].length, rootLines[k].pv[0], nodes, hits, state.nps, elapsed,
+                      search.multiPV > 1 ? k + 1 : 0, wdlOf(search, rootLines[k].score));
+        state.levelMoves[k] = rootLines[k].pv[0];
+        state.levelPonders[k] = rootLines[k].length > 1 ? rootLines[k].pv[1] : 0;
+        state.levelScores[k] = rootLines[k].score;
+    }
+    state.levelCount = foundLines;
+    if (elapsed > 1000) state.nps = nodeRate(nodes, elapsed);
+}
+
+// An Elo level's answer: one of the lines of its last completed depth, chosen with its error.
+void chooseLevelMove(Search& search, ThinkState& state, const StrengthLevel& level) {
+    if (state.levelCount > 0) {
+        const int chosen =
+            pickLevelMove(state.levelScores, state.levelCount, level.errorCp, search.levelRandom);
+        search.bestMove = state.levelMoves[chosen];
+        state.ponderMove = state.levelPonders[chosen];
+    }
+    // The budget's stop must not end the wait of an infinite or ponder search: the answer
+    // still waits for stop or ponderhit. A GUI's stop has its own bit, kept here.
+    if (search.flags.load() & InfiniteSearch) search.flags.fetch_and(uint8_t(~StopByLimit));
+}
+
 }  // namespace
 
 Move tablePonderMove(Position& pos, Move best) {
@@ -167,195 +376,54 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     }
     std::memset(pv, 0, sizeof pv);
 
-    // A position without both kings (a rejected FEN) is never searched.
-    if (position.king[White] == NoSquare || position.king[Black] == NoSquare) {
-        if (isMain) {
-            waitForStop();
-            printBestMove(position, 0, 0);
-        }
-        return;
-    }
-
-    // Positions that need no search: the game is over, the move is forced, or the tablebases
-    // choose it.
-    const int lineField = multiPV > 1 ? 1 : 0;  // MultiPV GUIs get "multipv 1" on every line
-    // UCI_ShowWDL: the estimate for each score, for the material on the board at the root.
-    const int material = position.material[White] + position.material[Black];
-    auto wdlOf = [&](int score) {
-        return showWDL ? std::optional<Wdl>(wdlPerMille(score, material)) : std::nullopt;
-    };
-    if (isMain) {
-        GameResult result = gameResult(position, bestMove);
-        if (result.finished) {
-            waitForStop();
-            printResult(result.result, result.comment);
-            printBestMove(position, bestMove, 0);
-            return;
-        }
-        if (result.legalMoves == 1) {
-            // Timed play wants the move at once. An analysing or pondering GUI waits anyway,
-            // and a one-ply search gives it a score to show.
-            if (flags.load(Relaxed) & InfiniteSearch) {
-                rootDepth = 1;
-                const int score = alphaBeta(-InfiniteScore, InfiniteScore, 1, 0, NodeKind::Root);
-                if (!stopping())
-                    printInfo(1, selDepth, score, pv[0], pvLength[0], bestMove, nodes.load(Relaxed),
-                              tbHits.load(Relaxed), 0, getTickCount() - searchStart.load(Relaxed),
-                              lineField, wdlOf(score));
-            }
-            waitForStop();
-            printBestMove(position, bestMove, 0);
-            return;
-        }
-        int dtz = 0;
-        // A level searches tablebase positions too (the tables still score the nodes), so
-        // that its own choice, errors included, decides its move.
-        Move tbMove = atLevel ? 0 : tablebaseRootMove(position, &dtz);
-        if (tbMove && rootMoveAllowed(tbMove)) {
-            bestMove = tbMove;
-            // The tables answer without a search; one line tells the GUI what they know, the
-            // result for certain.
-            const int score = tablebaseRootScore(dtz, position.fifty);
-            const Wdl known = score > 0   ? Wdl{1000, 0, 0}
-                              : score < 0 ? Wdl{0, 0, 1000}
-                                          : Wdl{0, 1000, 0};
-            printInfo(1, 1, score, &tbMove, 1, tbMove, 0, 1, 0,
-                      getTickCount() - searchStart.load(Relaxed), lineField,
-                      showWDL ? std::optional<Wdl>(known) : std::nullopt);
-            waitForStop();
-            printBestMove(position, tbMove, 0);
-            return;
-        }
-    }
+    if (answerWithoutSearch(*this, atLevel)) return;
 
     // Even the weakest level plays a searched move: the first iteration always runs.
     int maxDepth = std::max(maxDepthForSkill(skillLevel.load(Relaxed)), startDepth + 1);
-
-    // MultiPV: line K is the best root move once the first moves of lines 1 ... K-1 are set
-    // aside, each line searched in a window around its own score of the last iteration.
-    // A level with an error searches its LEVEL_CANDIDATES best moves as such lines (the top
-    // level one), shows only those the GUI asked for, and spreads its budget over the lines
-    // it searches, so that MultiPV does not weaken it.
-    const int allowed = isMain && (multiPV > 1 || atLevel) ? allowedRootMoves(*this) : 1;
-    const int shownLines = isMain && multiPV > 1 ? std::min(multiPV, allowed) : 1;
-    const int candidates = level.errorCp > 0 ? LEVEL_CANDIDATES : 1;
-    const int lines = atLevel ? std::min(std::max(multiPV, candidates), allowed) : shownLines;
-    if (atLevel)
-        levelNodeLimit = level.nodes * uint64_t(std::max(lines, candidates)) / uint64_t(candidates);
-    int previousScores[MAX_MULTIPV] = {};
-    // The lines of the last completed depth, best first: a level chooses among the moves of
-    // one depth.
-    Move levelMoves[MAX_MULTIPV], levelPonders[MAX_MULTIPV];
-    int32_t levelScores[MAX_MULTIPV];
-    int levelCount = 0;
+    ThinkState state;
+    planLines(*this, atLevel, level, state);
 
     rootDepth = startDepth;
-    Move ponderMove = 0;
-    uint64_t nps = 0;
     int depth = startDepth;
     // The answer is a searched move: no stop ends the main thread's first iteration, which
     // takes well under a millisecond at full strength (at the weak levels, a stop waits for it
     // FirstIterationHoldMs at most). The workers are woken only after it, so that waking many
     // of them (more than there are cores, say) cannot delay it either.
     holdStops = isMain;
-    bool workersAwake = false;
     while (depth < maxDepth) {
-        if (isMain && helpers && !workersAwake && depth > startDepth && !atLevel) {
+        if (isMain && helpers && !state.workersAwake && depth > startDepth && !atLevel) {
             helpers->start(given, *this);
-            workersAwake = true;
+            state.workersAwake = true;
         }
         rootDepth = isMain ? depth : workerRootDepth(threadIndex, depth);
 
         bool stopped = false;
         rootExcludedCount = 0;
         int foundLines = 0;
-        for (int line = 0; line < lines; ++line) {
-            rootFilter = searchMoveCount > 0 || line > 0;
-            AspirationWindow window = openWindow(previousScores[line], rootDepth);
-            int score;
-            Move lineMove = 0;
-            for (;;) {
-                score = alphaBeta(window.alpha, window.beta, rootDepth, 0, NodeKind::Root);
-                if (stopping()) {
-                    // An interrupted root search says nothing reliable: keep the last answer.
-                    stopped = true;
-                    break;
-                }
-                if (pvLength[0] > 0 && pv[0][0] != 0) {
-                    lineMove = pv[0][0];
-                    // With several lines the answer waits for the whole depth (below).
-                    if (lines == 1) {
-                        bestMove = lineMove;
-                        ponderMove = pvLength[0] > 1 ? pv[0][1] : 0;
-                    }
-                }
-                if (!widenWindow(window, score)) break;
+        for (int line = 0; line < state.lines; ++line) {
+            const LineResult result = searchLine(*this, state, line);
+            if (result.stopped) {
+                stopped = true;
+                break;
             }
-            if (stopped) break;
-            previousScores[line] = score;
-            if (line == 0) bestScore = score;
-
-            if (lines > 1) {
-                if (lineMove != 0) {
-                    RootLine& kept = rootLines[line];
-                    kept.score = score;
-                    // The last re-search may have left no variation: the line's move stands.
-                    kept.length = pvLength[0] > 0 && pv[0][0] == lineMove ? pvLength[0] : 1;
-                    kept.pv[0] = lineMove;
-                    std::copy(pv[0] + 1, pv[0] + kept.length, kept.pv + 1);
+            state.previousScores[line] = result.score;
+            if (line == 0) bestScore = result.score;
+            if (state.lines > 1) {
+                if (result.move != 0) {
+                    keepLine(*this, line, result);
                     foundLines = line + 1;
                 }
             } else if (isMain) {
-                // Until they are woken the workers' counters still hold their last search.
-                const uint64_t totalNodes =
-                    nodes.load(Relaxed) + (workersAwake ? helpers->nodes() : 0);
-                const uint64_t totalHits =
-                    tbHits.load(Relaxed) + (workersAwake ? helpers->tbHits() : 0);
-                printInfo(rootDepth, selDepth, score, pv[0], pvLength[0],
-                          line == 0 ? bestMove : lineMove, totalNodes, totalHits, nps,
-                          getTickCount() - searchStart.load(Relaxed), multiPV > 1 ? line + 1 : 0,
-                          wdlOf(score));
-                // Printed with the next line. A ponderhit restarts the clock; the rate
-                // measured before it stands until a second has passed again.
-                uint32_t elapsed = getTickCount() - searchStart.load(Relaxed);
-                if (elapsed > 1000) nps = nodeRate(totalNodes, elapsed);
+                reportLine(*this, state, line, result);
             }
             // A line that found no move of its own ends this iteration's list.
-            if (lineMove == 0) break;
-            rootExcluded[rootExcludedCount++] = lineMove;
+            if (result.move == 0) break;
+            rootExcluded[rootExcludedCount++] = result.move;
         }
         rootExcludedCount = 0;
         rootFilter = searchMoveCount > 0;
         if (stopped) break;
-        if (foundLines > 0) {
-            // Scores of later lines can come out above earlier ones (each line has its own
-            // window and its own share of the table's luck); GUIs show the lines in the order
-            // given, so the depth is reported best first and the best line gives the answer.
-            std::stable_sort(
-                rootLines, rootLines + foundLines,
-                [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
-            const RootLine& best = rootLines[0];
-            bestMove = best.pv[0];
-            ponderMove = best.length > 1 ? best.pv[1] : 0;
-            bestScore = best.score;
-            const uint64_t totalNodes = nodes.load(Relaxed) + (workersAwake ? helpers->nodes() : 0);
-            const uint64_t totalHits =
-                tbHits.load(Relaxed) + (workersAwake ? helpers->tbHits() : 0);
-            const uint32_t elapsed = getTickCount() - searchStart.load(Relaxed);
-            for (int k = 0; k < foundLines; ++k) {
-                previousScores[k] = rootLines[k].score;
-                // A level shows only the lines the GUI asked for.
-                if (k < shownLines)
-                    printInfo(rootDepth, selDepth, rootLines[k].score, rootLines[k].pv,
-                              rootLines[k].length, rootLines[k].pv[0], totalNodes, totalHits, nps,
-                              elapsed, multiPV > 1 ? k + 1 : 0, wdlOf(rootLines[k].score));
-                levelMoves[k] = rootLines[k].pv[0];
-                levelPonders[k] = rootLines[k].length > 1 ? rootLines[k].pv[1] : 0;
-                levelScores[k] = rootLines[k].score;
-            }
-            levelCount = foundLines;
-            if (elapsed > 1000) nps = nodeRate(totalNodes, elapsed);
-        }
+        if (foundLines > 0) reportLines(*this, state, foundLines);
 
         if (holdStops) {
             holdStops = false;
@@ -378,24 +446,14 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     if (bestMove == 0) {
         if (pvLength[0] > 0 && pv[0][0] != 0) {
             bestMove = pv[0][0];
-            ponderMove = pvLength[0] > 1 ? pv[0][1] : 0;
+            state.ponderMove = pvLength[0] > 1 ? pv[0][1] : 0;
         } else {
             bestMove = firstLegalRootMove(*this);
         }
     }
 
     if (!isMain) return;
-
-    if (atLevel) {
-        if (levelCount > 0) {
-            const int chosen = pickLevelMove(levelScores, levelCount, level.errorCp, levelRandom);
-            bestMove = levelMoves[chosen];
-            ponderMove = levelPonders[chosen];
-        }
-        // The budget's stop must not end the wait of an infinite or ponder search: the answer
-        // still waits for stop or ponderhit. A GUI's stop has its own bit, kept here.
-        if (flags.load() & InfiniteSearch) flags.fetch_and(uint8_t(~StopByLimit));
-    }
+    if (atLevel) chooseLevelMove(*this, state, level);
 
     // Stop the helpers and let every one of them leave its search before answering, so that
     // the next go finds them all asleep.
@@ -405,7 +463,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     }
 
     // A line cut after its first move still leaves the reply in the table.
-    if (ponderMove == NoMove) ponderMove = tablePonderMove(position, bestMove);
+    if (state.ponderMove == NoMove) state.ponderMove = tablePonderMove(position, bestMove);
     waitForStop();
-    printBestMove(position, bestMove, ponderMove);
+    printBestMove(position, bestMove, state.ponderMove);
 }
