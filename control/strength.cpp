@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "board/random.h"
+
 namespace {
 
 // The weakening at the measured levels (README) and below them, where it is extrapolated:
@@ -39,25 +41,18 @@ StrengthLevel strengthForElo(int32_t elo) {
     return {uint64_t(top.nodes), int32_t(top.errorCp)};
 }
 
-uint64_t nextLevelRandom(uint64_t& state) {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
 uint64_t clockSeed() {
     using namespace std::chrono;
     uint64_t state = uint64_t(system_clock::now().time_since_epoch().count()) ^
                      uint64_t(steady_clock::now().time_since_epoch().count());
-    return nextLevelRandom(state);
+    return nextRandom(state);
 }
 
 int pickLevelMove(const int32_t* scores, int count, int32_t errorCp, uint64_t& state) {
     int chosen = 0;
     int64_t chosenTotal = 0;
     for (int i = 0; i < count; ++i) {
-        const int64_t bonus = errorCp > 0 ? int64_t(nextLevelRandom(state) % uint64_t(errorCp)) : 0;
+        const int64_t bonus = errorCp > 0 ? int64_t(nextRandom(state) % uint64_t(errorCp)) : 0;
         const int64_t total = int64_t(scores[i]) + bonus;
         if (i == 0 || total > chosenTotal) {
             chosen = i;

@@ -26,8 +26,6 @@ struct StrengthLevel {
 // error at every step up.
 StrengthLevel strengthForElo(int32_t elo);
 
-// A small random generator for the levels' choices (splitmix64): a state, advanced per draw.
-uint64_t nextLevelRandom(uint64_t& state);
 // A state drawn from the system clock, for play that varies from game to game.
 uint64_t clockSeed();
 

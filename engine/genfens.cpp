@@ -6,6 +6,7 @@
 
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/random.h"
 #include "control/output.h"
 #include "control/search.h"
 #include "control/timeman.h"

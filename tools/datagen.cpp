@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/random.h"
 #include "control/search.h"
 #include "io/lines.h"
 #include "io/whole_file.h"

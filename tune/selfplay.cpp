@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "board/notation.h"
+#include "board/random.h"
 #include "control/output.h"
 #include "control/timeman.h"
 #include "search/alphabeta.h"
@@ -37,13 +38,6 @@ bool isQuiet(Search& search, int margin) {
 }
 
 }  // namespace
-
-uint64_t nextRandom(uint64_t& state) {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
 
 SelfPlayGame playSelfPlayGame(Search& search, const std::string& opening,
                               const SelfPlaySettings& settings, uint64_t& random) {

@@ -29,9 +29,6 @@ struct SelfPlayGame {
     std::vector<std::string> samples;  // FENs of the kept positions
 };
 
-// A small random number generator (splitmix64): the state is the caller's.
-uint64_t nextRandom(uint64_t& state);
-
 // Plays one game from `opening` with both sides searched by `search` (a main object without
 // workers; the shared transposition table is used as it is) and samples quiet positions from
 // it. A position is a candidate when it comes after firstSamplePly, its side to move is not in
