@@ -3,13 +3,22 @@
 #include "search/ordering.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
 
 // Moves history values toward +-16384: the step is 32 b, damped by the value already there.
 inline void applyBonus(int32_t& v, int b) { v += 32 * b - v * std::abs(b) / 512; }
+
+inline uint64_t entryBits(const MoveEntry& e) {
+    uint64_t bits;
+    std::memcpy(&bits, &e, sizeof bits);
+    return bits;
+}
+inline void setEntryBits(MoveEntry& e, uint64_t bits) { std::memcpy(&e, &bits, sizeof bits); }
 
 }  // namespace
 
@@ -42,17 +51,22 @@ Move SearchCore::pickNextMove(MoveList& list, uint64_t i) {
     if (i == 0 && list.entries[0].score == TtMoveScore) return list.entries[0].move;
     // Each entry that beats the running best trades places with it; the running best is
     // kept in a local and written back to entry i at the end, which gives the same order.
+    // Which entry wins a comparison is as good as random to the branch predictor, so the
+    // trade is done without a branch: an entry is one 64-bit word, its score in the upper
+    // half, and every entry behind i is written back, traded or not.
+    static_assert(sizeof(MoveEntry) == 8 && offsetof(MoveEntry, score) == 4, "move, then score");
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the score is the upper half");
     MoveEntry* entries = list.entries;
-    MoveEntry best = entries[i];
+    uint64_t best = entryBits(entries[i]);
     for (uint64_t j = i + 1; j < list.count; ++j) {
-        if (entries[j].score > best.score) {
-            const MoveEntry beaten = best;
-            best = entries[j];
-            entries[j] = beaten;
-        }
+        const uint64_t candidate = entryBits(entries[j]);
+        const uint64_t better = -uint64_t(int32_t(candidate >> 32) > int32_t(best >> 32));
+        const uint64_t swap = (candidate ^ best) & better;
+        setEntryBits(entries[j], candidate ^ swap);
+        best ^= swap;
     }
-    entries[i] = best;
-    return best.move;
+    setEntryBits(entries[i], best);
+    return Move(best);
 }
 
 void SearchCore::updateCutoff(Move m, const Move* quietsTried, int quietCount, int depth, int ply) {
