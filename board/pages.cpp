@@ -91,7 +91,7 @@ void* allocateHugePages(size_t bytes) {
     // ordinary pages serve as well, only with more address translation misses.
     madvise(block, size, MADV_HUGEPAGE);
 #endif
-    // The table holds no pointers, so the leak checker need not search it.
+    // The tables hold no pointers, so the leak checker need not search them.
     return block;
 }
 

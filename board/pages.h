@@ -1,6 +1,7 @@
-// Memory in whole pages straight from the kernel, for the large per-thread tables (the pawn
-// table of every position, the search tables of every thread): it reads as zero until it is
-// written, costs nothing until then, and goes back to the kernel as soon as it is released.
+// Memory in whole pages straight from the kernel, for the large tables (the pawn table of
+// every position, the search tables of every thread, the transposition table): it reads as zero
+// until it is written, costs nothing until then, and goes back to the kernel as soon as it is
+// released.
 #pragma once
 #include <cstddef>
 
@@ -16,10 +17,10 @@ void zeroPages(void* begin, size_t bytes);
 // The size of a huge page: blocks of allocateHugePages start on such a boundary.
 constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
 // A zero block of at least `bytes` for a large table read at random (the transposition
-// table): it starts on a huge-page boundary and asks the kernel to back it with huge pages,
-// so that one translation covers 2 MB of it. A system without them gives ordinary pages
-// silently. Like allocatePages it costs memory only where it is written (in huge pages,
-// where it has them); nullptr when the system refuses the block.
+// table, the pawn tables): it starts on a huge-page boundary and asks the kernel to back it
+// with huge pages, so that one translation covers 2 MB of it. A system without them gives
+// ordinary pages silently. Like allocatePages it costs memory only where it is written (in
+// huge pages, where it has them); nullptr when the system refuses the block.
 void* allocateHugePages(size_t bytes);
 // Gives back a block of allocateHugePages, of the same `bytes` (nullptr is ignored).
 void releaseHugePages(void* block, size_t bytes);

@@ -223,14 +223,15 @@ bool readChess960Castling(Position& pos, std::string_view field) {
 }  // namespace
 
 void PawnTableRelease::operator()(PawnEntry* table) const {
-    releasePages(table, sizeof(PawnEntry) * PAWN_TABLE_SIZE);
+    releaseHugePages(table, sizeof(PawnEntry) * PAWN_TABLE_SIZE);
 }
 
 // The fresh pages are zero, so every key is 0 (empty) without a write; memory that cannot be
-// had is reported as `new` reports it.
+// had is reported as `new` reports it. The table is 11 MB read at random, too much for the
+// address translation cache in small pages: huge pages where the system has them.
 Position::Position()
     : chess960(false), castle(standardCastling()),
-      pawnTable(static_cast<PawnEntry*>(allocatePages(sizeof(PawnEntry) * PAWN_TABLE_SIZE))) {
+      pawnTable(static_cast<PawnEntry*>(allocateHugePages(sizeof(PawnEntry) * PAWN_TABLE_SIZE))) {
     if (!pawnTable) throw std::bad_alloc();
     clear();
 }
