@@ -1,4 +1,7 @@
 // Move ordering: the score classes, the selection order and the cut-off updates.
+#include <utility>
+
+#include "board/random.h"
 #include "search/ordering.h"
 #include "search_helpers.h"
 
@@ -97,6 +100,37 @@ TEST(PickNextMove, BestFirstEarliestAmongEquals) {
     const Move expected[] = {2, 4, 1, 3, 5};
     for (uint64_t i = 0; i < 5; ++i)
         EXPECT_EQ(s->pickNextMove(list, i), expected[i]) << i;
+}
+
+// The selection trades entries without branching on the comparison; it must leave every
+// entry exactly where the plain rule (exchange entries i and j whenever j scores strictly
+// more) leaves it, ties and negative scores included, since later picks depend on it.
+TEST(PickNextMove, LeavesTheListAsThePlainExchangeRuleDoes) {
+    auto s = searchOn(Start);
+    uint64_t seed = 12345;
+    auto next = [&seed](uint64_t range) { return nextRandom(seed) % range; };
+    const int32_t spreads[] = {3, 40, 2000000000};  // many ties, some, almost none
+    for (int trial = 0; trial < 300; ++trial) {
+        const int32_t spread = spreads[trial % 3];
+        MoveList list, plain;
+        const uint64_t count = 1 + next(MAX_MOVES);
+        for (uint64_t k = 0; k < count; ++k) {
+            list.add(Move(k + 1));
+            list.entries[k].score = int32_t(int64_t(next(2 * uint64_t(spread) + 1)) - spread);
+        }
+        plain = list;
+        for (uint64_t i = 0; i < count; ++i) {
+            if (i > 0 || plain.entries[0].score != TtMoveScore)
+                for (uint64_t j = i + 1; j < count; ++j)
+                    if (plain.entries[j].score > plain.entries[i].score)
+                        std::swap(plain.entries[i], plain.entries[j]);
+            ASSERT_EQ(s->pickNextMove(list, i), plain.entries[i].move) << trial << " " << i;
+            for (uint64_t k = 0; k < count; ++k) {
+                ASSERT_EQ(list.entries[k].move, plain.entries[k].move) << trial << " " << i;
+                ASSERT_EQ(list.entries[k].score, plain.entries[k].score) << trial << " " << i;
+            }
+        }
+    }
 }
 
 TEST(PickNextMove, HashMoveAtTheFrontIsTakenWithoutSelection) {
