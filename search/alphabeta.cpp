@@ -111,7 +111,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
 
     // 7. Static evaluation; in check it stands for "mated here" and is not used to prune.
     const bool inCheck = pos.inCheck();
-    const int staticEval = inCheck ? matedIn(ply) : cachedEvaluation();
+    const int staticEval = inCheck ? matedIn(ply) : evaluate(*attackMaps, pos);
     evalStack[ply] = staticEval;
 
     // 8. Pruning before any move is searched, away from mate scores and check.

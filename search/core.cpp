@@ -32,7 +32,6 @@ void SearchCore::clearOrderingTables() {
     // new game with many threads does not make every one of them resident.
     zeroPages(counterMoveHistory, sizeof counterMoveHistory);
     zeroPages(followUpHistory, sizeof followUpHistory);
-    zeroPages(evalCache, sizeof evalCache);
 }
 
 bool SearchCore::rootMoveAllowed(Move m) const {

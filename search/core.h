@@ -28,15 +28,6 @@ static_assert(MateInMaxPly == mateIn(MAX_PLY), "the mate band of the output is t
 // Longest time a stop waits for the main thread's first iteration to end (checkStop).
 constexpr uint32_t FirstIterationHoldMs = 100;
 
-// Static evaluations remembered per thread, by position key: about a quarter of the
-// evaluations a search asks for are of a position it evaluated a moment ago (a node and the
-// quiescence search that razoring or futility sends it to, transpositions near the leaves).
-constexpr int EVAL_CACHE_SIZE = 16384;
-struct EvalCacheEntry {
-    uint64_t key;
-    int32_t score;
-};
-
 // flags bits
 enum : uint8_t { StopRequested = 1, StopByLimit = 2, LimitedSearch = 4, InfiniteSearch = 8 };
 constexpr uint8_t StopBits = StopRequested | StopByLimit;
@@ -77,7 +68,6 @@ struct SearchCore {
     int32_t counterMoveHistory[14][64][14][64];
     int32_t followUpHistory[14][64][14][64];
     int32_t reductionTable[64][64];
-    EvalCacheEntry evalCache[EVAL_CACHE_SIZE];
     ContinuationContext continuation[MAX_PLY];  // of the node at each ply (setContinuation)
     std::unique_ptr<AttackMaps> attackMaps;
     bool isMain = false;
@@ -124,12 +114,6 @@ struct SearchCore {
             m2 != NoMove ? followUpHistory[pieceStack[ply - 2]][moveTo(m2)] : nullptr};
     }
 
-    // The evaluation of the position searched, from the cache when it holds the position.
-    int cachedEvaluation() {
-        EvalCacheEntry& entry = evalCache[position.key() & (EVAL_CACHE_SIZE - 1)];
-        if (entry.key != position.key()) entry = {position.key(), evaluate(*attackMaps, position)};
-        return entry.score;
-    }
     int alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind);
     int quiescence(int alpha, int beta, int ply);
     void scoreMoves(MoveList& list, Move ttMove, int ply);
@@ -140,9 +124,7 @@ struct SearchCore {
     // A prefetch is no side effect to the compiler: a call that was not inlined would count
     // as one without effect and be dropped, hence always_inline.
     __attribute__((always_inline)) void prefetchChild(Move m) const {
-        const uint64_t key = position.keyAfter(m);
-        transTable.prefetch(key);
-        __builtin_prefetch(&evalCache[key & (EVAL_CACHE_SIZE - 1)]);
+        transTable.prefetch(position.keyAfter(m));
         // An entry of 88 bytes may straddle two cache lines.
         if (const PawnEntry* entry = position.pawnEntryAfter(m)) {
             __builtin_prefetch(entry);
@@ -160,7 +142,7 @@ struct SearchCore {
         std::memcpy(&pv[ply][1], &pv[ply + 1][0], sizeof(Move) * pvLength[ply + 1]);
         pvLength[ply] = pvLength[ply + 1] + 1;
     }
-    void clearOrderingTables();  // ucinewgame: killers, histories, stacks, pvLength, evalCache
+    void clearOrderingTables();  // ucinewgame: killers, histories, stacks, pvLength
 
 protected:
     // Only a Search object is built on this record. The tables are left as the Search

@@ -43,7 +43,7 @@ int SearchCore::quiescence(int alpha, int beta, int ply) {
     if (inCheck) {
         bestScore = matedIn(ply);
     } else {
-        const int standPat = ttExact ? tt.score : cachedEvaluation();
+        const int standPat = ttExact ? tt.score : evaluate(*attackMaps, pos);
         if (standPat >= beta) return standPat;
         if (standPat > alpha) alpha = standPat;
         bestScore = standPat;

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "board/movegen.h"
-#include "board/random.h"
 #include "search/alphabeta.h"
 #include "search_helpers.h"
 #include "tablebase/tablebase.h"
@@ -200,44 +199,6 @@ TEST(AlphaBeta, LateMovePruningAtDepthOne) {
         EXPECT_EQ(score, expected) << "improving " << c.improving << ", worker " << c.worker;
         EXPECT_EQ(s->nodes.load(), 1 + c.searched.size())
             << "improving " << c.improving << ", worker " << c.worker;
-    }
-}
-
-// The evaluation cache answers exactly what the evaluation does: along random games, where
-// positions come back (each is asked for again after its successor), and when the position's
-// slot holds another position, forged here with a wrong score. ucinewgame empties it.
-TEST(EvaluationCache, AnswersAsTheEvaluationDoes) {
-    const char* starts[] = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-                            "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"};
-    uint64_t seed = 99;
-    for (const char* fen : starts) {
-        auto s = searchOn(fen);
-        Position& pos = s->position;
-        for (int ply = 0; ply < 120; ++ply) {
-            const int expected = staticEvalOf(*s);
-            EvalCacheEntry& slot = s->evalCache[pos.key() & (EVAL_CACHE_SIZE - 1)];
-            if (ply % 3 == 0) slot = {pos.key() ^ 1, expected + 77};
-            ASSERT_EQ(s->cachedEvaluation(), expected) << fen << " ply " << ply;
-            ASSERT_EQ(s->cachedEvaluation(), expected) << "again, from the cache";
-            MoveList list;
-            generateAll(pos, list);
-            std::vector<Move> legal;
-            for (uint64_t i = 0; i < list.count; ++i)
-                if (pos.makeMove(list[i])) {
-                    legal.push_back(list[i]);
-                    pos.unmakeMove();
-                }
-            if (legal.empty()) break;
-            ASSERT_TRUE(pos.makeMove(legal[nextRandom(seed) % legal.size()]));
-            const int childEval = staticEvalOf(*s);
-            ASSERT_EQ(s->cachedEvaluation(), childEval);
-            pos.unmakeMove();
-            ASSERT_EQ(s->cachedEvaluation(), expected) << "the position before, asked again";
-            ASSERT_TRUE(pos.makeMove(legal[nextRandom(seed) % legal.size()]));
-        }
-        s->clearOrderingTables();
-        for (const EvalCacheEntry& e : s->evalCache)
-            ASSERT_EQ(e.key, 0u);
     }
 }
 
