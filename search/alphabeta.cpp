@@ -228,24 +228,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
     // 12. The move loop, best-ordered move first.
     uint64_t ordered = 0;
     for (uint64_t i = 0; i < list.count; ++i) {
-        // Entries before `ordered` are in their final order already, and their children's
-        // entries on their way from memory: they were picked ahead (below).
-        const bool pickedAhead = i < ordered;
-        if (!pickedAhead) {
-            pickNextMove(list, i);
-            ordered = i + 1;
-        }
-        const Move m = list.entries[i].move;
-        // The child's table entry is on its way from memory while the move is tested and made.
-        if (!pickedAhead) prefetchChild(m);
-        // Once the first move has not cut, the node is likely to search the next one too: pick
-        // it now, so that its entry loads while this move's subtree is searched. The scores do
-        // not change during the loop, so picking early gives the same order.
-        if (i >= 1 && i + 1 < list.count) {
-            pickNextMove(list, i + 1);
-            ordered = i + 2;
-            prefetchChild(list.entries[i + 1].move);
-        }
+        const Move m = pickLoopMove(list, i, ordered);
         const bool quiet = !isTactical(m);
         // 12.1 The move's history, counter-move and follow-up values (0 unless looked up).
         int h = 0, c = 0, f = 0;

@@ -119,6 +119,26 @@ struct SearchCore {
     void scoreMoves(MoveList& list, Move ttMove, int ply);
     Move pickNextMove(MoveList& list, uint64_t i);
     void updateCutoff(Move m, const Move* quietsTried, int quietCount, int depth, int ply);
+    // Move i of a move loop, its child's table and pawn entries on their way from memory while
+    // the move is tested and made. Once the first move has not cut, the node is likely to
+    // search the next one too: it is picked now as well, so that its entries load while move
+    // i's subtree is searched. The scores do not change during a loop, so picking early gives
+    // the same order. `ordered` (0 before the loop) counts the entries already in their final
+    // order, and with their prefetches issued.
+    __attribute__((always_inline)) Move pickLoopMove(MoveList& list, uint64_t i,
+                                                     uint64_t& ordered) {
+        if (i >= ordered) {
+            pickNextMove(list, i);
+            ordered = i + 1;
+            prefetchChild(list.entries[i].move);
+        }
+        if (i >= 1 && i + 1 < list.count) {
+            pickNextMove(list, i + 1);
+            ordered = i + 2;
+            prefetchChild(list.entries[i + 1].move);
+        }
+        return list.entries[i].move;
+    }
     // Starts loading what the child of m reads first, its table entry and (when m changes
     // the pawns) its pawn-table entry, so that both are in the cache by the time it probes.
     // A prefetch is no side effect to the compiler: a call that was not inlined would count

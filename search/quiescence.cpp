@@ -62,24 +62,7 @@ int SearchCore::quiescence(int alpha, int beta, int ply) {
     int legalCount = 0;
     uint64_t ordered = 0;
     for (uint64_t i = 0; i < list.count; ++i) {
-        // Entries before `ordered` are in their final order already, and their children's
-        // entries on their way from memory: they were picked ahead (below).
-        const bool pickedAhead = i < ordered;
-        if (!pickedAhead) {
-            pickNextMove(list, i);
-            ordered = i + 1;
-        }
-        const Move m = list.entries[i].move;
-        // The child's table entry is on its way from memory while the move is tested and made.
-        if (!pickedAhead) prefetchChild(m);
-        // Once the first move has not cut, the node is likely to search the next one too: pick
-        // it now, so that its entry loads while this move's subtree is searched. The scores do
-        // not change during the loop, so picking early gives the same order.
-        if (i >= 1 && i + 1 < list.count) {
-            pickNextMove(list, i + 1);
-            ordered = i + 2;
-            prefetchChild(list.entries[i + 1].move);
-        }
+        const Move m = pickLoopMove(list, i, ordered);
         // 8.1 Captures that lose material by exchange cannot raise the stand-pat score.
         if (!inCheck && seeBelow(m, 0)) continue;
         // 8.2 Play the move; an illegal one is skipped uncounted.
