@@ -375,6 +375,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
         limits.infinite = true;
     }
     std::memset(pv, 0, sizeof pv);
+    // The levels keep the classical evaluation: their strength was calibrated on it.
+    beginEvaluation(atLevel || skillLevel.load(Relaxed) < MaxSkillLevel);
 
     if (answerWithoutSearch(*this, atLevel)) return;
 

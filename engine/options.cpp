@@ -5,6 +5,7 @@
 
 #include "control/threads.h"
 #include "io/lines.h"
+#include "nnue/network.h"
 #include "search/transposition.h"
 #include "tablebase/tablebase.h"
 
@@ -83,6 +84,21 @@ void applyShowWDL(MainSearch& main, const OptionValue& value) {
         main.showWDL = false;
 }
 
+// Searches at full strength evaluate with the network from the next go on; only true or
+// false change it.
+void applyUseNetwork(MainSearch&, const OptionValue& value) {
+    if (value.word == "true")
+        setNetworkEnabled(true);
+    else if (value.word == "false")
+        setNetworkEnabled(false);
+}
+
+// A network file, or "<empty>" (or nothing) for the built-in one. A file that cannot be used
+// is named with the reason, and the network in use stays.
+void applyEvalFile(MainSearch&, const OptionValue& value) {
+    sendLine("info string " + loadEvalFile(value.line));
+}
+
 using Type = OptionType;
 constexpr OutOfRange Keep = OutOfRange::Keep, Clamp = OutOfRange::Clamp,
                      Refuse = OutOfRange::Refuse;
@@ -107,6 +123,8 @@ const Option Options[] = {
     {"UCI_LimitStrength", Type::Check, "false", 0, 0, 0, Keep, Keep, nullptr, applyLimitStrength},
     {"UCI_Elo", Type::Spin, "", DEFAULT_ELO, MIN_ELO, MAX_ELO, Clamp, Clamp, nullptr, applyElo},
     {"UCI_ShowWDL", Type::Check, "false", 0, 0, 0, Keep, Keep, nullptr, applyShowWDL},
+    {"Use NNUE", Type::Check, "false", 0, 0, 0, Keep, Keep, nullptr, applyUseNetwork},
+    {"EvalFile", Type::String, "<empty>", 0, 0, 0, Keep, Keep, nullptr, applyEvalFile},
 };
 const int OptionCount = int(sizeof Options / sizeof Options[0]);
 

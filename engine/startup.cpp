@@ -3,6 +3,7 @@
 #include "board/attacks.h"
 #include "board/keys.h"
 #include "eval/params.h"
+#include "nnue/network.h"
 
 void initGlobalTables() {
     static bool done = false;
@@ -11,4 +12,5 @@ void initGlobalTables() {
     initBitboards();
     initKeys();
     initWeights();
+    initNetwork();
 }

@@ -58,7 +58,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
         // 4.1 Stop.
         if (checkStop()) return 0;
         // 4.2 Ply limit: the per-ply tables end here.
-        if (ply > MAX_PLY - 2) return pos.inCheck() ? 0 : evaluate(*attackMaps, pos);
+        if (ply > MAX_PLY - 2) return pos.inCheck() ? 0 : staticEvaluation(ply);
         // 4.3 Repetition since the last irreversible move is a draw.
         if (pos.repetitions() >= 2) return 0;
         // 4.4 Mate distance: no line from here can beat a mate already found nearer the root.
@@ -111,7 +111,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
 
     // 7. Static evaluation; in check it stands for "mated here" and is not used to prune.
     const bool inCheck = pos.inCheck();
-    const int staticEval = inCheck ? matedIn(ply) : evaluate(*attackMaps, pos);
+    const int staticEval = inCheck ? matedIn(ply) : staticEvaluation(ply);
     evalStack[ply] = staticEval;
 
     // 8. Pruning before any move is searched, away from mate scores and check.
@@ -151,7 +151,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
             staticEval >= beta && !ttExact) {
             const int r = nullMoveReduction(depth, staticEval - beta);
             transTable.prefetch(pos.keyAfterNull());
-            pos.makeNull();
+            playNullMove(ply);
             moveStack[ply] = NoMove;
             const int s = -alphaBeta(-beta, -beta + 1, depth - r, ply + 1, NodeKind::Unpruned);
             pos.unmakeNull();
@@ -175,7 +175,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
                 const Move m = captures[i];
                 if (seeBelow(m, needed)) continue;
                 prefetchChild(m);
-                if (!pos.makeMove(m)) continue;
+                if (!playMove(m, ply)) continue;
                 moveStack[ply] = m;
                 pieceStack[ply] = movePiece(m);
                 // The same kind as this node: a pruned node's, with or without the null move.
@@ -286,7 +286,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
         const Move lastMove = pos.undoCount > 0 ? pos.undo[pos.undoCount - 1].move : NoMove;
 
         // 12.4 Play the move; an illegal one is skipped uncounted.
-        if (!pos.makeMove(m)) continue;
+        if (!playMove(m, ply)) continue;
         ++legalCount;
         if (quiet) quietsTried[quietCount++] = m;
         moveStack[ply] = m;

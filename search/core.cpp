@@ -2,10 +2,14 @@
 // clearing of the ordering tables between games, the root-move filter and the node stop test.
 #include "search/core.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "board/bitops.h"
 #include "board/pages.h"
+#include "nnue/inference.h"
+#include "search/score.h"
 
 // The per-ply and ordering tables, the reduction table's row and column 0 and the pawn table
 // are zero already: the Search object and the pawn table come in fresh pages.
@@ -91,4 +95,38 @@ bool SearchCore::checkStop() {
         holdStops = false;
     }
     return stopping();
+}
+
+void SearchCore::beginEvaluation(bool classicalOnly) {
+    useNetwork = networkEnabled() && !classicalOnly;
+    if (!useNetwork) return;
+    refreshAccumulator(ActiveNetwork, position, networkStack[0].accumulator);
+    networkStack[0].computed = true;
+}
+
+int SearchCore::networkEvaluation(int ply) {
+    // The nearest computed ancestor (the root always is), and the changes on the way down.
+    int base = ply;
+    int changed = 0;
+    while (!networkStack[base].computed) {
+        const FeatureChanges& c = networkStack[base].changes;
+        changed += c.addedCount + c.removedCount;
+        --base;
+    }
+    // A long way down costs more than adding up every piece afresh.
+    if (changed > popCount(position.occupancy())) {
+        refreshAccumulator(ActiveNetwork, position, networkStack[ply].accumulator);
+        networkStack[ply].computed = true;
+    } else {
+        for (int p = base + 1; p <= ply; ++p) {
+            updateAccumulator(ActiveNetwork, networkStack[p - 1].accumulator,
+                              networkStack[p].changes, networkStack[p].accumulator);
+            networkStack[p].computed = true;
+        }
+    }
+    const int64_t score = networkCentipawns(
+        networkOutput(ActiveNetwork, networkStack[ply].accumulator, position.side));
+    // Whatever the weights, a static score stays clear of the tablebase and mate bands.
+    constexpr int64_t Limit = TbWinValue - MAX_PLY - 1;
+    return int(std::clamp(score, -Limit, Limit));
 }

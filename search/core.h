@@ -9,6 +9,7 @@
 
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "nnue/accumulator.h"
 #include "search/limits.h"
 #include "search/score.h"
 #include "search/transposition.h"
@@ -50,6 +51,15 @@ enum class NodeKind : uint8_t {
                  // iterative deepening's shallow search
 };
 
+// The network's accumulator of one ply of the current line. A move marks the child's as not
+// computed and notes what it changes; the evaluation brings it up to date from the nearest
+// computed ancestor, so that nodes never evaluated cost no update.
+struct NetworkPly {
+    Accumulator accumulator;
+    FeatureChanges changes;
+    bool computed;
+};
+
 struct SearchCore {
     std::atomic<uint64_t> nodes{0};
     std::atomic<uint64_t> tbHits{0};
@@ -70,6 +80,8 @@ struct SearchCore {
     int32_t reductionTable[64][64];
     ContinuationContext continuation[MAX_PLY];  // of the node at each ply (setContinuation)
     std::unique_ptr<AttackMaps> attackMaps;
+    bool useNetwork = false;  // this search evaluates with the network (beginEvaluation)
+    NetworkPly networkStack[STACK_SIZE];
     bool isMain = false;
     Position position;
     std::atomic<int32_t> skillLevel{MaxSkillLevel};
@@ -112,6 +124,34 @@ struct SearchCore {
         continuation[ply] = {
             m1 != NoMove ? counterMoveHistory[pieceStack[ply - 1]][moveTo(m1)] : nullptr,
             m2 != NoMove ? followUpHistory[pieceStack[ply - 2]][moveTo(m2)] : nullptr};
+    }
+
+    // The evaluation of the coming search: the network when the Use NNUE option is on and the
+    // search is not one of the weakened levels (classicalOnly), whose calibration is on the
+    // classical evaluation. Also sets up the root's accumulator from the position.
+    void beginEvaluation(bool classicalOnly);
+    // The static evaluation of the node at ply, the side to move's view: every static score
+    // of the search comes from here.
+    int staticEvaluation(int ply) {
+        if (!useNetwork) return evaluate(*attackMaps, position);
+        return networkEvaluation(ply);
+    }
+    int networkEvaluation(int ply);
+    // The search's own make-move: the child's accumulator learns what m changes.
+    bool playMove(Move m, int ply) {
+        if (useNetwork) {
+            NetworkPly& child = networkStack[ply + 1];
+            child.changes = featureChangesOf(position, m);
+            child.computed = false;
+        }
+        return position.makeMove(m);
+    }
+    void playNullMove(int ply) {
+        if (useNetwork) {
+            networkStack[ply + 1].changes = FeatureChanges();
+            networkStack[ply + 1].computed = false;
+        }
+        position.makeNull();
     }
 
     int alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind);

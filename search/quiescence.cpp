@@ -19,7 +19,7 @@ int SearchCore::quiescence(int alpha, int beta, int ply) {
     // 2. Stop.
     if (checkStop()) return 0;
     // 3. Ply limit: the per-ply tables end here.
-    if (ply > MAX_PLY - 2) return pos.inCheck() ? 0 : evaluate(*attackMaps, pos);
+    if (ply > MAX_PLY - 2) return pos.inCheck() ? 0 : staticEvaluation(ply);
     // 4. Repetition since the last irreversible move is a draw.
     if (pos.repetitions() >= 2) return 0;
 
@@ -43,7 +43,7 @@ int SearchCore::quiescence(int alpha, int beta, int ply) {
     if (inCheck) {
         bestScore = matedIn(ply);
     } else {
-        const int standPat = ttExact ? tt.score : evaluate(*attackMaps, pos);
+        const int standPat = ttExact ? tt.score : staticEvaluation(ply);
         if (standPat >= beta) return standPat;
         if (standPat > alpha) alpha = standPat;
         bestScore = standPat;
@@ -66,7 +66,7 @@ int SearchCore::quiescence(int alpha, int beta, int ply) {
         // 8.1 Captures that lose material by exchange cannot raise the stand-pat score.
         if (!inCheck && seeBelow(m, 0)) continue;
         // 8.2 Play the move; an illegal one is skipped uncounted.
-        if (!pos.makeMove(m)) continue;
+        if (!playMove(m, ply)) continue;
         ++legalCount;
         moveStack[ply] = m;
         pieceStack[ply] = movePiece(m);

@@ -32,7 +32,8 @@ bool isQuiet(Search& search, int margin) {
     search.flags.store(0, std::memory_order_relaxed);
     search.limits.infinite = true;
     search.limits.nodeLimit = 0;
-    const int staticEval = evaluate(*search.attackMaps, search.position);
+    search.beginEvaluation(false);
+    const int staticEval = search.staticEvaluation(0);
     const int quiet = search.quiescence(-MateValue, MateValue, 0);
     return std::abs(quiet - staticEval) <= margin;
 }

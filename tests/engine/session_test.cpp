@@ -567,3 +567,78 @@ TEST_F(Session, StopAtOnceAnswersASearchedMove) {
 }
 
 }  // namespace
+
+TEST_F(Session, NetworkEvaluationPlaysEveryKindOfSearch) {
+    engine.send("setoption name Use NNUE value true");
+    // A plain search from the start: a legal first move for White.
+    engine.send("position startpos");
+    Lines lines = search("go depth 8");
+    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_GE(lines.back().size(), 13u);
+    EXPECT_TRUE(lines.back()[10] == '1' || lines.back()[10] == '2') << lines.back();
+
+    // MultiPV: three distinct lines a depth.
+    engine.send("setoption name MultiPV value 3");
+    engine.send("position startpos moves e2e4 e7e5");
+    const std::vector<MultiPvLine> found = multiPvLines(search("go depth 5"));
+    ASSERT_EQ(found.size(), 15u);
+    EXPECT_NE(found[12].firstMove, found[13].firstMove);
+    EXPECT_NE(found[13].firstMove, found[14].firstMove);
+    engine.send("setoption name MultiPV value 1");
+
+    // go mate finds the mate in three.
+    engine.send("ucinewgame");
+    engine.send("position fen 6k1/5p1p/6p1/8/8/8/5PPP/2Q1R1K1 w - - 0 1");
+    lines = search("go mate 3");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[lines.size() - 2].find(" score mate "), std::string::npos);
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove c1h6")) << lines.back();
+
+    // Pondering waits for the ponderhit.
+    engine.send("position startpos moves d2d4");
+    engine.send("go ponder wtime 2000 btime 2000");
+    expectStillSearching(200);
+    engine.send("ponderhit");
+    lines = engine.readUntil("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+
+    // Tablebases: at the root they choose the move; with castling rights left the root is
+    // searched, and the tables are probed inside the search.
+    const std::string dir = tableDirectory();
+    if (dir.empty()) GTEST_SKIP() << "reference tables syzygy/ not found (../shared is absent)";
+    engine.send("setoption name SyzygyPath value " + dir);
+    ASSERT_FALSE(engine.readUntil("Found ").empty());
+    engine.send("position fen 8/8/8/4k3/8/8/8/1Q2K3 w - - 0 1");
+    lines = search("go depth 10");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(" tbhits 1 "), std::string::npos) << lines[0];
+    engine.send("position fen r7/8/2k5/8/8/8/4P3/4K2R w K - 0 1");
+    lines = search("go depth 9");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].find(" tbhits 0 "), std::string::npos)
+        << lines[lines.size() - 2];
+}
+
+TEST_F(Session, BadNetworkFileGetsOneLineAndTheEngineGoesOn) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string path = dir.file("broken.nnue");
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fputs("DRNN", f);
+        std::fclose(f);
+    }
+    engine.send("setoption name EvalFile value " + path);
+    engine.send("isready");
+    EXPECT_EQ(
+        engine.readUntil("readyok"),
+        Lines({"info string EvalFile " + path + " refused: truncated; keeping the built-in network",
+               "readyok"}));
+    engine.send("setoption name EvalFile value " + dir.file("missing.nnue"));
+    engine.send("setoption name Use NNUE value true");
+    engine.send("position startpos");
+    Lines lines = search("go depth 4");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "info string EvalFile " + dir.file("missing.nnue") +
+                            " refused: cannot be read; keeping the built-in network");
+}

@@ -55,6 +55,8 @@ TEST(EngineProcess, UciListsIdentificationAndOptions) {
         "option name UCI_LimitStrength type check default false",
         "option name UCI_Elo type spin default 1500 min 800 max 2000",
         "option name UCI_ShowWDL type check default false",
+        "option name Use NNUE type check default false",
+        "option name EvalFile type string default <empty>",
         "uciok",
     };
     Engine engine;
@@ -74,7 +76,7 @@ TEST(EngineProcess, PopcntBuildNamesItself) {
     ASSERT_TRUE(engine.bannerRead);
     engine.send("uci");
     Lines lines = engine.readUntil("uciok");
-    ASSERT_EQ(lines.size(), 16u);
+    ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[0], "id name Drelva 2.3.1 64 POPCNT");
 }
 
@@ -281,7 +283,7 @@ TEST(EngineProcess, HostileInputNeverBreaksTheLoop) {
     EXPECT_EQ(lines, expected);
     engine.sendRaw("uci\r\n");
     Lines uci = engine.readUntil("uciok");
-    ASSERT_EQ(uci.size(), 16u);
+    ASSERT_EQ(uci.size(), 18u);
     EXPECT_EQ(uci[0], "id name Drelva 2.3.1 64");
 }
 
