@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "control/search.h"
+#include "control/timeman.h"
+#include "io/lines.h"
+#include "search/transposition.h"
 #include "tests/nnue/helpers.h"
 
 namespace {
@@ -192,8 +195,34 @@ TEST(Accumulator, LevelsAndTheOptionOffKeepTheClassicalEvaluation) {
     EXPECT_EQ(search->staticEvaluation(0), classical);
     search->beginEvaluation(false);
     EXPECT_TRUE(search->useNetwork);
-    refreshAccumulator(ActiveNetwork, search->position, search->networkStack[1].accumulator);
+    auto fresh = std::make_unique<Accumulator>();
+    refreshAccumulator(ActiveNetwork, search->position, *fresh);
     EXPECT_EQ(search->staticEvaluation(0),
-              networkCentipawns(
-                  networkOutput(ActiveNetwork, search->networkStack[1].accumulator, White)));
+              networkCentipawns(networkOutput(ActiveNetwork, *fresh, White)));
+}
+
+TEST(Accumulator, OnlyFullStrengthSearchesWithTheNetwork) {
+    ActiveNetworkGuard guard(*randomNetwork(4));
+    setNetworkEnabled(true);
+    ASSERT_TRUE(transTable.resize(1, 1));
+    LineOutputRedirect silence(nullptr);
+    const struct {
+        int skill;
+        bool limitStrength;
+        bool network;
+    } cases[] = {{MaxSkillLevel, false, true}, {10, false, false}, {MaxSkillLevel, true, false}};
+    for (const auto& c : cases) {
+        auto search = std::make_unique<Search>();
+        search->isMain = true;
+        search->skillLevel = c.skill;
+        search->limitStrength = c.limitStrength;
+        ASSERT_TRUE(
+            search->position.setFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+        SearchLimits limits;
+        limits.depthLimit = 3;
+        computeTimeBudget(limits);
+        search->think(limits, 1, false);
+        EXPECT_EQ(search->useNetwork, c.network) << "skill " << c.skill;
+        EXPECT_NE(search->bestMove, NoMove);
+    }
 }
