@@ -17,8 +17,10 @@
 
 namespace {
 
-// Positions of the held-out tenth that the quantisation report compares.
+// Positions of the held-out tenth that the quantisation report compares, and training
+// positions (spread over the whole set) that the output weights' rounding is fitted to.
 constexpr size_t QUANTISATION_SAMPLE = 100000;
+constexpr size_t ROUNDING_SAMPLE = 32768;
 
 int usage() {
     std::fprintf(stderr,
@@ -106,15 +108,13 @@ void printProgress(int epoch, int epochs, const EpochProgress& p, double validat
     std::fflush(stderr);
 }
 
-// The quantised network against the float one on up to QUANTISATION_SAMPLE held-out
-// positions (training positions when nothing is held out).
-QuantisationError reportQuantisation(const FloatNetwork& net, const IntegerNetwork& quantised,
-                                     const TrainingData& data) {
-    const std::vector<uint32_t>& from = data.validation.empty() ? data.training : data.validation;
-    std::vector<DataPosition> sample(std::min(from.size(), QUANTISATION_SAMPLE));
+// Up to `count` positions, evenly spread over the records.
+std::vector<DataPosition> spreadSample(const TrainingData& data,
+                                       const std::vector<uint32_t>& records, size_t count) {
+    std::vector<DataPosition> sample(std::min(records.size(), count));
     for (size_t i = 0; i < sample.size(); ++i)
-        decodeDataRecord(data.record(from[i]), sample[i]);
-    return quantisationError(net, quantised, sample);
+        decodeDataRecord(data.record(records[i * records.size() / sample.size()]), sample[i]);
+    return sample;
 }
 
 }  // namespace
@@ -168,11 +168,20 @@ int trainCommand(int argc, char** argv) {
         if (!writeCheckpoint(state, args.checkpoint, error)) return fail(error);
     }
 
-    const IntegerNetwork quantised = quantiseNetwork(state.net);
+    // Rounding fitted on training positions, judged on held-out ones (training positions
+    // when nothing is held out).
+    const IntegerNetwork quantised =
+        quantiseNetwork(state.net, spreadSample(data, data.training, ROUNDING_SAMPLE));
     if (!writeNetworkFile(quantised, args.output, error)) return fail(error);
-    const QuantisationError q = reportQuantisation(state.net, quantised, data);
+    const std::vector<DataPosition> judged = spreadSample(
+        data, data.validation.empty() ? data.training : data.validation, QUANTISATION_SAMPLE);
+    const QuantisationError q = quantisationError(state.net, quantised, judged);
+    const QuantisationError plain =
+        quantisationError(state.net, quantiseNetwork(state.net), judged);
     sendLine("quantisation error over " + std::to_string(q.positions) +
-             format(" positions: mean %.3f cp, max %.3f cp", q.mean, q.max));
+             format(" positions: mean %.3f cp, max %.3f cp (plain rounding: mean %.3f cp, max "
+                    "%.3f cp)",
+                    q.mean, q.max, plain.mean, plain.max));
     sendLine("wrote " + args.output + " and " + args.checkpoint);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/random.h"
@@ -119,6 +120,81 @@ IntegerNetwork quantiseNetwork(const FloatNetwork& net) {
     for (float w : net.w2)
         q.w2.push_back(roundTo16(w, NETWORK_QB));
     q.b2 = int32_t(std::lround(double(net.b2) * NETWORK_QA * NETWORK_QB));
+    return q;
+}
+
+namespace {
+
+// The second layer's inputs as the integer network sees them, (v / QA)^2, side to move's
+// half first.
+void integerActivations(const IntegerNetwork& q, const DataPosition& position, float* out) {
+    PositionFeatures features;
+    positionFeatures(position, features);
+    std::vector<int16_t> acc(size_t(q.hidden));
+    for (int half = 0; half < 2; ++half) {
+        integerAccumulator(q, half ? features.other : features.own, features.count, acc.data());
+        for (int i = 0; i < q.hidden; ++i) {
+            const float v = float(std::min<int>(std::max<int>(acc[size_t(i)], 0), NETWORK_QA));
+            out[half * q.hidden + i] = (v / NETWORK_QA) * (v / NETWORK_QA);
+        }
+    }
+}
+
+// Passes over the output weights in which each may step to a neighbouring grid value.
+constexpr int OUTPUT_ROUNDING_PASSES = 8;
+constexpr int16_t OUTPUT_WEIGHT_MAX = 127;  // |w2 x QB| < 128, as v x w2 must fit in 16 bits
+
+}  // namespace
+
+IntegerNetwork quantiseNetwork(const FloatNetwork& net, const std::vector<DataPosition>& sample) {
+    IntegerNetwork q = quantiseNetwork(net);
+    const size_t n = sample.size(), inputs = 2 * size_t(q.hidden);
+    if (n == 0) return q;
+    // The activations by neuron, each a contiguous run over the sample, and the residual of
+    // every sample position in output units.
+    std::vector<float> activation(inputs * n), features(inputs);
+    std::vector<double> residual(n);
+    std::vector<float> scratch(inputs);
+    PositionFeatures positionFeaturesOf;
+    for (size_t s = 0; s < n; ++s) {
+        positionFeatures(sample[s], positionFeaturesOf);
+        double out = double(q.b2) / (NETWORK_QA * NETWORK_QB);
+        integerActivations(q, sample[s], features.data());
+        for (size_t i = 0; i < inputs; ++i) {
+            activation[i * n + s] = features[i];
+            out += double(q.w2[i]) / NETWORK_QB * features[i];
+        }
+        residual[s] = floatOutput(net, positionFeaturesOf, scratch.data()) - out;
+    }
+    for (int pass = 0; pass < OUTPUT_ROUNDING_PASSES; ++pass) {
+        bool moved = false;
+        for (size_t i = 0; i < inputs; ++i) {
+            const float* a = &activation[i * n];
+            for (int step : {1, -1}) {
+                if (std::abs(q.w2[i] + step) > OUTPUT_WEIGHT_MAX) continue;
+                // Stepping changes the output by step / QB x a: the error changes by
+                // sum (r - d)^2 - r^2 = sum d (d - 2r).
+                const double unit = double(step) / NETWORK_QB;
+                double change = 0;
+                for (size_t s = 0; s < n; ++s) {
+                    const double d = unit * a[s];
+                    change += d * (d - 2 * residual[s]);
+                }
+                if (change >= 0) continue;
+                q.w2[i] = int16_t(q.w2[i] + step);
+                for (size_t s = 0; s < n; ++s)
+                    residual[s] -= unit * a[s];
+                moved = true;
+                break;
+            }
+        }
+        if (!moved) break;
+    }
+    double mean = 0;
+    for (double r : residual)
+        mean += r;
+    mean /= double(n);
+    q.b2 = int32_t(std::lround(double(q.b2) + mean * NETWORK_QA * NETWORK_QB));
     return q;
 }
 

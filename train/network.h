@@ -62,6 +62,13 @@ struct IntegerNetwork {
 // the limits (clipNetwork), so that nothing saturates.
 IntegerNetwork quantiseNetwork(const FloatNetwork& net);
 
+// Rounds as above, then moves output weights to the neighbouring grid value, one at a time,
+// whenever that lowers the squared difference between the float output and the output of the
+// integer accumulators over the sample (positions the report does not use); b2 then takes the
+// mean of what is left. Rounding each of 512 output weights alone to 1/128 costs about 10 cp;
+// errors that cancel over real positions cost far less.
+IntegerNetwork quantiseNetwork(const FloatNetwork& net, const std::vector<DataPosition>& sample);
+
 // The engine's evaluation of the position in centipawns, side to move's view: 16-bit
 // accumulators, v = clamp(acc, 0, QA), the sum of (v x w2 as int16) x v in 32 bits wrapping,
 // divided by QA (truncating), plus b2, times SCALE / (QA x QB) (truncating).

@@ -98,6 +98,27 @@ TEST(Quantisation, IntegerEvaluationFollowsTheFloatModel) {
                   reported.max + 10.0);
 }
 
+// Output weights just short of half a grid step above a grid value all round down, and
+// their errors add up; the rounding fitted on the training positions finds the ones to
+// round up, for the held-out positions too, and keeps every output weight inside the 16-bit
+// product's bound.
+TEST(Quantisation, FittedRoundingLowersTheErrorOnOtherPositions) {
+    const TrainingData data = fixtureData(3000);
+    FloatNetwork net = trainedNetwork(data);
+    for (float& w : net.w2)
+        w = (std::floor(w * NETWORK_QB) + 0.45f) / NETWORK_QB;
+    const IntegerNetwork plain = quantiseNetwork(net);
+    const IntegerNetwork fitted = quantiseNetwork(net, decodedPositions(data, data.training));
+    const std::vector<DataPosition> heldOut = decodedPositions(data, data.validation);
+    const QuantisationError before = quantisationError(net, plain, heldOut);
+    const QuantisationError after = quantisationError(net, fitted, heldOut);
+    EXPECT_LT(after.mean, 0.5 * before.mean);
+    EXPECT_EQ(fitted.w1, plain.w1);
+    EXPECT_NE(fitted.w2, plain.w2);
+    for (int16_t w : fitted.w2)
+        EXPECT_LE(std::abs(int(w)), 127);
+}
+
 // Every weight at its clip limit, all 32 pieces on the board: the 16-bit accumulators reach
 // their largest and must not wrap, and v x w2 must still fit in 16 bits.
 TEST(Quantisation, WeightsAtTheirLimitsDoNotOverflow) {
