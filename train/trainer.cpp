@@ -29,6 +29,7 @@ struct Slice {
     size_t count;
     float lambda;
     FloatNetwork* gradient;  // summed into; unused by the forward pass
+    uint8_t* touched;        // by feature: 1 once the feature's w1 row took a gradient
     float* scratch;          // 4 x hidden floats
 };
 
@@ -184,6 +185,8 @@ TRAIN_INLINE double runSlice(const Slice& s) {
         float* __restrict gb1 = g.b1.data();
         for (int i = 0; i < h; ++i)
             gb1[i] += gOwn[i] + gOther[i];
+        for (int f = 0; f < features.count; ++f)
+            s.touched[features.own[f]] = s.touched[features.other[f]] = 1;
         if (h % 64 == 0) {
             addToRows<64>(g.w1.data(), features.own, features.count, gOwn, h);
             addToRows<64>(g.w1.data(), features.other, features.count, gOther, h);
@@ -223,18 +226,28 @@ struct AdamStep {
 void adamUpdate(const AdamStep& a, float* __restrict w, float* __restrict m, float* __restrict v,
                 const std::vector<float*>& parts, size_t first, size_t last, float limit,
                 float decay) {
-    for (size_t k = first; k < last; ++k) {
-        float g = 0;
+    constexpr size_t BLOCK = 256;
+    for (size_t start = first; start < last; start += BLOCK) {
+        const size_t count = std::min(BLOCK, last - start);
+        float g[BLOCK] = {};
         for (float* part : parts) {
-            g += part[k];
-            part[k] = 0;
+            float* __restrict p = part + start;
+            for (size_t j = 0; j < count; ++j) {
+                g[j] += p[j];
+                p[j] = 0;
+            }
         }
-        g *= a.scale;
-        m[k] = ADAM_BETA1 * m[k] + (1 - ADAM_BETA1) * g;
-        v[k] = ADAM_BETA2 * v[k] + (1 - ADAM_BETA2) * g * g;
-        const float step = m[k] * a.correction1 / (std::sqrt(v[k] * a.correction2) + ADAM_EPSILON);
-        const float updated = w[k] - a.rate * (step + decay * w[k]);
-        w[k] = std::min(std::max(updated, -limit), limit);
+        for (size_t j = 0; j < count; ++j) {
+            const size_t k = start + j;
+            const float grad = g[j] * a.scale;
+            m[k] = ADAM_BETA1 * m[k] + (1 - ADAM_BETA1) * grad;
+            v[k] = ADAM_BETA2 * v[k] + (1 - ADAM_BETA2) * grad * grad;
+            const float step =
+                m[k] * a.correction1 / (std::sqrt(v[k] * a.correction2) + ADAM_EPSILON);
+            const float updated = w[k] - a.rate * (step + decay * w[k]);
+            const float low = updated > -limit ? updated : -limit;
+            w[k] = low < limit ? low : limit;
+        }
     }
 }
 
@@ -248,24 +261,34 @@ std::vector<float*> partsOf(std::vector<FloatNetwork>& grads,
 }
 
 // AdamW on the whole network from the workers' summed gradients: w1's rows shared out among
-// the workers, the small arrays on worker 0.
-void adamStep(TrainerState& state, std::vector<FloatNetwork>& grads, size_t batchSize, float rate,
+// the workers, the small arrays on worker 0. A worker's w1 row that took no gradient holds
+// zeros and is left out of the sum.
+void adamStep(TrainerState& state, std::vector<FloatNetwork>& grads,
+              std::vector<std::vector<uint8_t>>& touched, size_t batchSize, float rate,
               TrainWorkers& workers) {
     ++state.step;
-    const double t = double(state.step);
+    const double steps = double(state.step);
     const AdamStep a{rate, 1.0f / float(batchSize),
-                     float(1 / (1 - std::pow(double(ADAM_BETA1), t))),
-                     float(1 / (1 - std::pow(double(ADAM_BETA2), t)))};
+                     float(1 / (1 - std::pow(double(ADAM_BETA1), steps))),
+                     float(1 / (1 - std::pow(double(ADAM_BETA2), steps)))};
     FloatNetwork &net = state.net, &m = state.moment1, &v = state.moment2;
-    const std::vector<float*> w1Parts = partsOf(grads, &FloatNetwork::w1);
     const std::vector<float*> b1Parts = partsOf(grads, &FloatNetwork::b1);
     const std::vector<float*> w2Parts = partsOf(grads, &FloatNetwork::w2);
     const size_t h = size_t(net.hidden), T = size_t(workers.count());
     workers.run([&](int w) {
-        const size_t from = NETWORK_INPUTS * size_t(w) / T * h;
-        const size_t to = NETWORK_INPUTS * size_t(w + 1) / T * h;
-        adamUpdate(a, net.w1.data(), m.w1.data(), v.w1.data(), w1Parts, from, to, W1_LIMIT,
-                   WEIGHT_DECAY);
+        std::vector<float*> rowParts;
+        rowParts.reserve(T);
+        for (size_t row = NETWORK_INPUTS * size_t(w) / T; row < NETWORK_INPUTS * size_t(w + 1) / T;
+             ++row) {
+            rowParts.clear();
+            for (size_t t = 0; t < T; ++t)
+                if (touched[t][row]) {
+                    rowParts.push_back(grads[t].w1.data());
+                    touched[t][row] = 0;
+                }
+            adamUpdate(a, net.w1.data(), m.w1.data(), v.w1.data(), rowParts, row * h, (row + 1) * h,
+                       W1_LIMIT, WEIGHT_DECAY);
+        }
         if (w != 0) return;
         adamUpdate(a, net.b1.data(), m.b1.data(), v.b1.data(), b1Parts, 0, h, W1_LIMIT, 0);
         adamUpdate(a, net.w2.data(), m.w2.data(), v.w2.data(), w2Parts, 0, 2 * h, W2_LIMIT,
@@ -319,8 +342,9 @@ double lossGradient(const FloatNetwork& net, const TrainingData& data,
                     const std::vector<uint32_t>& records, float lambda, FloatNetwork& gradient) {
     gradient = zeroNetwork(net.hidden);
     std::vector<float> scratch(4 * size_t(net.hidden));
+    std::vector<uint8_t> touched(NETWORK_INPUTS);
     const Slice s{&net,   data.bytes.data(), records.data(), records.size(),
-                  lambda, &gradient,         scratch.data()};
+                  lambda, &gradient,         touched.data(), scratch.data()};
     return runSliceBest(s, true);
 }
 
@@ -333,8 +357,8 @@ double meanLoss(const FloatNetwork& net, const TrainingData& data,
         std::vector<float> scratch(4 * size_t(net.hidden));
         const size_t from = records.size() * size_t(w) / T;
         const size_t to = records.size() * size_t(w + 1) / T;
-        const Slice s{&net,   data.bytes.data(), records.data() + from, to - from,
-                      lambda, nullptr,           scratch.data()};
+        const Slice s{&net,    data.bytes.data(), records.data() + from, to - from, lambda,
+                      nullptr, nullptr,           scratch.data()};
         sums[size_t(w)] = runSliceBest(s, false);
     });
     double total = 0;
@@ -354,6 +378,7 @@ EpochReport trainEpoch(TrainerState& state, const TrainingData& data, TrainWorke
     const uint64_t batches = (order.size() + batch - 1) / batch;
     const uint64_t steps = batches * uint64_t(settings.epochs);
     std::vector<FloatNetwork> grads(T, zeroNetwork(settings.hidden));
+    std::vector<std::vector<uint8_t>> touched(T, std::vector<uint8_t>(NETWORK_INPUTS));
     std::vector<std::vector<float>> scratch(T, std::vector<float>(4 * size_t(settings.hidden)));
     std::vector<double> losses(T);
     double lossSum = 0;
@@ -363,14 +388,20 @@ EpochReport trainEpoch(TrainerState& state, const TrainingData& data, TrainWorke
         const size_t n = std::min(batch, order.size() - first);
         workers.run([&](int w) {
             const size_t from = first + n * size_t(w) / T, to = first + n * size_t(w + 1) / T;
-            const Slice s{&state.net,      data.bytes.data(), order.data() + from,      to - from,
-                          settings.lambda, &grads[size_t(w)], scratch[size_t(w)].data()};
+            const Slice s{&state.net,
+                          data.bytes.data(),
+                          order.data() + from,
+                          to - from,
+                          settings.lambda,
+                          &grads[size_t(w)],
+                          touched[size_t(w)].data(),
+                          scratch[size_t(w)].data()};
             losses[size_t(w)] = runSliceBest(s, true);
         });
         for (double loss : losses)
             lossSum += loss;
         rate = scheduledRate(settings.rate, state.step, steps);
-        adamStep(state, grads, n, rate, workers);
+        adamStep(state, grads, touched, n, rate, workers);
 
         const double seconds = secondsSince(start);
         if (progress && seconds - lastReport >= 1.0) {
