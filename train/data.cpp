@@ -30,30 +30,23 @@ size_t firstBadRecord(TrainWorkers& workers, const std::vector<uint8_t>& bytes, 
 }
 
 bool appendFile(const std::string& name, std::vector<uint8_t>& bytes, std::string& error) {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
+    std::error_code failed;
+    const auto size = std::filesystem::file_size(name, failed);
+    std::FILE* file = failed ? nullptr : std::fopen(name.c_str(), "rb");
     if (!file) {
-        error = "cannot read " + name + ": " + std::strerror(errno);
+        error = "cannot read " + name + ": " + (failed ? failed.message() : std::strerror(errno));
         return false;
     }
+    // Read in place, in the room reserved for all the files.
     const size_t start = bytes.size();
-    const size_t CHUNK = size_t(1) << 24;
-    bool ok = true;
-    for (;;) {
-        const size_t at = bytes.size();
-        bytes.resize(at + CHUNK);
-        const size_t got = std::fread(bytes.data() + at, 1, CHUNK, file);
-        bytes.resize(at + got);
-        if (got < CHUNK) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
+    bytes.resize(start + size_t(size));
+    const size_t got = std::fread(bytes.data() + start, 1, size_t(size), file);
+    const bool whole = got == size_t(size) && std::fgetc(file) == EOF && !std::ferror(file);
     std::fclose(file);
-    if (!ok) {
-        error = "cannot read " + name;
+    if (!whole) {
+        error = "cannot read " + name + " whole (it changed while being read?)";
         return false;
     }
-    const size_t size = bytes.size() - start;
     if (size % DATA_RECORD_BYTES) {
         error = name + ": " + std::to_string(size) + " bytes, not a whole number of " +
                 std::to_string(DATA_RECORD_BYTES) + "-byte records";

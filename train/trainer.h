@@ -33,8 +33,8 @@ struct TrainSettings {
     int hidden = NETWORK_HIDDEN;  // a positive multiple of 32
     uint64_t seed = 1;
     int epochs = 20;
-    int batch = 16384;
-    float rate = 0.001f;   // AdamW's starting step
+    int batch = 8192;
+    float rate = 0.006f;   // AdamW's starting step
     float lambda = 0.25f;  // share of the game result in the target
 };
 
