@@ -13,11 +13,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TRAIN_HAS_AVX2 1
 #endif
-#if defined(__GNUC__) || defined(__clang__)
+// Inlined into both versions, so that each is compiled with its own instructions.
 #define TRAIN_INLINE inline __attribute__((always_inline))
-#else
-#define TRAIN_INLINE inline
-#endif
 
 namespace {
 
@@ -296,8 +293,8 @@ void adamStep(TrainerState& state, std::vector<FloatNetwork>& grads,
         std::vector<float*> b2Parts;
         for (FloatNetwork& g : grads)
             b2Parts.push_back(&g.b2);
-        // b2 has no bound of its own: at QA x QB it would need 2^31 / 16320 pawns.
-        adamUpdate(a, &net.b2, &m.b2, &v.b2, b2Parts, 0, 1, 1e6f, 0);
+        // b2 is an int32 at QA x QB; a bound of 1000 (400,000 cp) keeps it far inside.
+        adamUpdate(a, &net.b2, &m.b2, &v.b2, b2Parts, 0, 1, 1000.0f, 0);
     });
 }
 
