@@ -12,3 +12,4 @@ int datagenCommand(int argc, char** argv);   // datagen --openings F --output F:
 int positionsCommand(int argc, char** argv);  // positions [options] GAMES.pgn ...: quiet positions
 int wdlCommand(int argc, char** argv);        // wdl POSITIONS: fits the UCI_ShowWDL model
 int uciToolCommand(int argc, char** argv);    // uci --seed S: the engine, seeded levels
+int trainCommand(int argc, char** argv);      // train DATA... --output NET: the network trainer

@@ -32,6 +32,9 @@ const Subcommand Subcommands[] = {
      "positions [--min-ply P] [--every K] [--output FILE] GAMES.pgn ..."},
     {"wdl", wdlCommand, "wdl POSITIONS [--iterations N]"},
     {"uci", uciToolCommand, "uci --seed S"},
+    {"train", trainCommand,
+     "train DATA... --output NET [--threads N] [--seed S] [--epochs E] [--batch B] [--lr R] "
+     "[--lambda L] [--hidden H] [--resume CHECKPOINT] [--checkpoint FILE] [--quiet]"},
 };
 
 int usage() {
