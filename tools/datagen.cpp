@@ -1,6 +1,7 @@
 // drelva-util datagen: training positions from self-play. Each thread plays whole games with
 // its own search object (all share the transposition table), from openings drawn at random
-// from a book, and writes the sampled positions of every finished game at once.
+// from a book, and writes the positions of every finished game at once: sampled FEN lines for
+// the tuners, or every quiet position as a network training record.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "search/limits.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
+#include "train/records.h"
 #include "tune/selfplay.h"
 
 namespace {
@@ -28,7 +30,8 @@ int usage() {
         stderr,
         "usage: drelva-util datagen --openings FILE --output FILE [--games N] [--nodes N]\n"
         "                           [--threads N] [--seed S] [--samples N] [--hash MB]\n"
-        "                           [--seconds T] [--quiet]\n");
+        "                           [--seconds T] [--quiet] [--format fen|network]\n"
+        "                           [--random-plies N] [--random-margin CP]\n");
     return 2;
 }
 
@@ -56,6 +59,7 @@ struct Generator {
     uint32_t deadline = 0;  // tick after which no game starts; 0 for none
     uint32_t start = 0;
     bool progress = true;
+    bool network = false;  // records of every quiet position instead of sampled FEN lines
 
     std::atomic<int> nextGame{0};
     std::mutex outputMutex;  // guards everything below
@@ -78,6 +82,27 @@ void report(const Generator& g) {
     printLine(text);
 }
 
+std::string fenLines(const SelfPlayGame& game) {
+    std::string text;
+    for (const std::string& fen : game.samples)
+        text += positionLine(game.result, fen) + "\n";
+    return text;
+}
+
+// The game's quiet positions as records, each labelled with the result for its side to move.
+std::string networkRecords(const SelfPlayGame& game) {
+    const uint8_t whiteResult = uint8_t(game.result * 2 + 0.5);  // 0 lost, 1 drawn, 2 won
+    std::string bytes(game.scored.size() * DATA_RECORD_BYTES, '\0');
+    uint8_t* out = reinterpret_cast<uint8_t*>(&bytes[0]);
+    for (const ScoredPosition& p : game.scored) {
+        const uint8_t result = p.side == White ? whiteResult : uint8_t(2 - whiteResult);
+        // A legal position has at most 32 pieces, so the record always fits.
+        encodeDataRecord(p.board, p.side, p.score, result, p.fifty, out);
+        out += DATA_RECORD_BYTES;
+    }
+    return bytes;
+}
+
 void playGames(Generator& g) {
     auto search = std::make_unique<Search>();
     search->isMain = true;
@@ -92,13 +117,11 @@ void playGames(Generator& g) {
         const std::string& opening = g.openings[nextRandom(random) % g.openings.size()];
         const SelfPlayGame game = playSelfPlayGame(*search, opening, g.settings, random);
 
-        std::string text;
-        for (const std::string& fen : game.samples)
-            text += positionLine(game.result, fen) + "\n";
+        const std::string text = g.network ? networkRecords(game) : fenLines(game);
         std::lock_guard<std::mutex> lock(g.outputMutex);
-        std::fputs(text.c_str(), g.output);
+        std::fwrite(text.data(), 1, text.size(), g.output);
         ++g.finished;
-        g.positions += long(game.samples.size());
+        g.positions += long(g.network ? game.scored.size() : game.samples.size());
         g.plies += game.plies;
         if (game.result > 0.75)
             ++g.wins;
@@ -140,12 +163,21 @@ int datagenCommand(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         else if (flag == "--quiet")
             g.progress = false;
+        else if (flag == "--format" && hasValue &&
+                 (argv[i + 1] == std::string("fen") || argv[i + 1] == std::string("network")))
+            g.network = argv[++i] == std::string("network");
+        else if (flag == "--random-plies" && hasValue)
+            g.settings.randomPlies = std::atoi(argv[++i]);
+        else if (flag == "--random-margin" && hasValue)
+            g.settings.randomMargin = std::atoi(argv[++i]);
         else
             return usage();
     }
     if (openingsFile.empty() || outputFile.empty() || g.games < 0 || g.settings.nodes < 1 ||
-        threads < 1 || threads > 256 || g.settings.samplesPerGame < 0 || hashMb < 1 || seconds < 0)
+        threads < 1 || threads > 256 || g.settings.samplesPerGame < 0 || hashMb < 1 ||
+        seconds < 0 || g.settings.randomPlies < 0 || g.settings.randomMargin < 0)
         return usage();
+    g.settings.keepScored = g.network;
 
     std::ifstream in(openingsFile);
     for (std::string line; std::getline(in, line);) {

@@ -1,6 +1,8 @@
 // drelva-util positions [--min-ply P] [--every K] [--output FILE] GAMES.pgn ...: the quiet
 // positions of finished games, each with its game's result, in the positions file format the
-// tuners read. Games stream through one at a time, so files of any size fit in memory.
+// tuners read, or with --format network the positions whose move comment carries an engine
+// score as network training records. Games stream through one at a time, so files of any size
+// fit in memory.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "search/limits.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
+#include "train/records.h"
 #include "tune/pgn.h"
 #include "tune/selfplay.h"
 
@@ -24,7 +27,7 @@ constexpr uint32_t ProgressMs = 5000;
 int usage() {
     std::fprintf(stderr,
                  "usage: drelva-util positions [--min-ply P] [--every K] [--output FILE] "
-                 "GAMES.pgn ...\n");
+                 "[--format fen|network] GAMES.pgn ...\n");
     return 2;
 }
 
@@ -40,12 +43,29 @@ void progress(const Totals& totals, const std::string& file, uint64_t bytes) {
     std::fflush(stderr);
 }
 
+// Whether the position before a move goes into network data: the side to move is not in
+// check, the move neither captures nor promotes, and its comment carries a score that is no
+// mate. The score is the mover's, so it is the side to move's here.
+bool isScoredQuiet(const Position& pos, Move move, const std::string& note, int& score) {
+    return !pos.inCheck() && !isTactical(move) && commentScore(note, score);
+}
+
+std::string scoredRecord(const Position& pos, int score, double result) {
+    const int white = int(result * 2 + 0.5);  // 0 lost, 1 drawn, 2 won
+    uint8_t record[DATA_RECORD_BYTES];
+    // A legal position has at most 32 pieces, so the record always fits.
+    encodeDataRecord(pos.board, pos.side, score, uint8_t(pos.side == White ? white : 2 - white),
+                     pos.fifty, record);
+    return std::string(reinterpret_cast<const char*>(record), DATA_RECORD_BYTES);
+}
+
 }  // namespace
 
 int positionsCommand(int argc, char** argv) {
     int minPly = DefaultMinPly, every = 1;
     std::string outputFile = "positions.fen";
     std::vector<std::string> inputs;
+    bool network = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -55,6 +75,9 @@ int positionsCommand(int argc, char** argv) {
             every = std::atoi(argv[++i]);
         else if (arg == "--output" && hasValue)
             outputFile = argv[++i];
+        else if (arg == "--format" && hasValue &&
+                 (argv[i + 1] == std::string("fen") || argv[i + 1] == std::string("network")))
+            network = argv[++i] == std::string("network");
         else if (arg.size() > 1 && arg[0] == '-')
             return usage();
         else
@@ -112,10 +135,14 @@ int positionsCommand(int argc, char** argv) {
             int64_t kept = 0, quiet = 0;
             const bool read = replayGame(
                 game, search->position,
-                [&](Position& pos, Move move, int) {
-                    if (pos.ply < minPly || !isQuietPosition(*search, move)) return;
-                    if (quiet++ % every != 0) return;
-                    lines += positionLine(result, positionToFen(pos)) + "\n";
+                [&](Position& pos, Move move, int ply) {
+                    if (pos.ply < minPly) return;
+                    int score = 0;
+                    const bool wanted = network ? isScoredQuiet(pos, move, game.notes[ply], score)
+                                                : isQuietPosition(*search, move);
+                    if (!wanted || quiet++ % every != 0) return;
+                    lines += network ? scoredRecord(pos, score, result)
+                                     : positionLine(result, positionToFen(pos)) + "\n";
                     ++kept;
                 },
                 error);
@@ -123,7 +150,7 @@ int positionsCommand(int argc, char** argv) {
                 warn(error);
                 continue;
             }
-            std::fputs(lines.c_str(), output.file);
+            std::fwrite(lines.data(), 1, lines.size(), output.file);
             totals.positions += kept;
             if (getTickCount() - lastReport >= ProgressMs) {
                 lastReport = getTickCount();

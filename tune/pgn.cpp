@@ -193,6 +193,10 @@ bool PgnReader::next(PgnGame& game) {
         }
         any = true;
         if (c == '{') {
+            // Only a move's first comment is kept, and only on the main line.
+            std::string* note = depth == 0 && !game.moves.empty() && game.notes.back().empty()
+                                    ? &game.notes.back()
+                                    : nullptr;
             for (;;) {
                 if (lineStart && atTagLine()) {
                     damage("comment not closed");
@@ -206,6 +210,7 @@ bool PgnReader::next(PgnGame& game) {
                     return finish();
                 }
                 if (c == '}') break;
+                if (note && note->size() < MAX_TOKEN) *note += char(c);
             }
             continue;
         }
@@ -257,6 +262,7 @@ bool PgnReader::next(PgnGame& game) {
             continue;
         }
         game.moves.push_back(token);
+        game.notes.emplace_back();
     }
     if (!any) return false;
     if (depth > 0) damage("variation not closed");
@@ -369,6 +375,32 @@ Move parseSan(const std::string& text, Position& pos) {
     for (uint64_t k = 0; k < list.count; ++k)
         if (moveToUci(list[k]) == text && isLegal(pos, list[k])) return list[k];
     return NoMove;
+}
+
+bool commentScore(const std::string& comment, int& centipawns) {
+    size_t i = comment.find_first_not_of(" \t\r\n");
+    if (i == std::string::npos) return false;
+    const bool negative = comment[i] == '-';
+    if (comment[i] == '+' || comment[i] == '-') ++i;
+    const size_t digits = i;
+    long hundredths = 0;
+    for (; i < comment.size() && std::isdigit((unsigned char)comment[i]) && i < digits + 6; ++i)
+        hundredths = hundredths * 10 + (comment[i] - '0');
+    if (i == digits) return false;  // "M3", "#3", "book": no number of pawns
+    hundredths *= 100;
+    if (i < comment.size() && comment[i] == '.') {
+        const size_t fraction = ++i;
+        long scale = 10;
+        for (; i < comment.size() && std::isdigit((unsigned char)comment[i]); ++i, scale /= 10)
+            hundredths += (comment[i] - '0') * scale;
+        if (i == fraction) return false;
+    }
+    // The number ends the word or is followed by its depth: "0.52s" is a time, not a score.
+    if (i < comment.size() && comment[i] != '/' && comment[i] != ',' &&
+        !std::isspace((unsigned char)comment[i]))
+        return false;
+    centipawns = int(negative ? -hundredths : hundredths);
+    return true;
 }
 
 bool isQuietPosition(Search& search, Move played) {

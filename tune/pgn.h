@@ -22,6 +22,8 @@ struct PgnGame {
     int64_t number = 0;  // counted from 1 in the stream, damaged games included
     std::vector<std::pair<std::string, std::string>> tags;
     std::vector<std::string> moves;  // the main line's moves as written, marks stripped
+    std::vector<std::string> notes;  // beside each move, the start of the first comment after
+                                     // it ("" for none), at most MAX_TOKEN characters
     std::string marker;              // termination marker: "1-0", "0-1", "1/2-1/2", "*", or none
     std::string damage;              // why the text is not a readable game; empty when it is
 
@@ -67,6 +69,11 @@ bool replayGame(const PgnGame& game, Position& pos,
 // A move in SAN as any writer spells it (Nbd7, N1d2, Qh4xe1, exd6, e8=Q, e8Q, O-O, 0-0-0) or
 // in coordinates (e2e4); NoMove when it is no legal move or ambiguous.
 Move parseSan(const std::string& text, Position& pos);
+
+// The engine score at the start of a move comment, as testers write it after each move:
+// "+0.25/14 0.52s", "-1.50/12", "0.00" (pawns from the mover's view, the depth optional).
+// False for a comment without one, such as "book", and for mate scores ("+M3/5", "#-4").
+bool commentScore(const std::string& comment, int& centipawns);
 
 // Whether the search's position is one to tune on, given the move played from it: the side to
 // move is not in check, the move neither captures nor promotes, and a quiescence search

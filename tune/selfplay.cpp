@@ -1,10 +1,12 @@
 // Self-play games for training data.
 #include "tune/selfplay.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
+#include "board/movegen.h"
 #include "board/notation.h"
 #include "board/random.h"
 #include "control/output.h"
@@ -23,19 +25,66 @@ struct Streak {
     }
 };
 
-// Whether the position is quiet enough to teach the static evaluation: what a capture
-// sequence would change is already settled, so the game's result speaks about this position
-// and not about the tactics after it.
-bool isQuiet(Search& search, int margin) {
-    // The node-limited search left its stop bits raised; the quiescence search runs unlimited
-    // (it always ends: every line only captures).
+// The quiescence score for the side to move. The node-limited search left its stop bits
+// raised; the quiescence search runs unlimited (it always ends: every line only captures).
+int quiescenceScore(Search& search) {
     search.flags.store(0, std::memory_order_relaxed);
     search.limits.infinite = true;
     search.limits.nodeLimit = 0;
     search.beginEvaluation(false);
-    const int staticEval = search.staticEvaluation(0);
-    const int quiet = search.quiescence(-MateValue, MateValue, 0);
-    return std::abs(quiet - staticEval) <= margin;
+    return search.quiescence(-MateValue, MateValue, 0);
+}
+
+// Whether the position is quiet enough to teach the static evaluation: what a capture
+// sequence would change is already settled, so the game's result speaks about this position
+// and not about the tactics after it.
+bool isQuiet(Search& search, int margin) {
+    const int quiet = quiescenceScore(search);
+    return std::abs(quiet - search.staticEvaluation(0)) <= margin;
+}
+
+// Plays `plies` legal moves drawn uniformly; false when a position on the way has none.
+bool playRandomMoves(Position& pos, int plies, uint64_t& random) {
+    for (int i = 0; i < plies; ++i) {
+        MoveList list;
+        generateMoves(pos, list);
+        Move legal[MAX_MOVES];
+        int count = 0;
+        for (uint64_t k = 0; k < list.count; ++k) {
+            if (!pos.makeMove(list[k])) continue;
+            pos.unmakeMove();
+            legal[count++] = list[k];
+        }
+        if (count == 0) return false;
+        pos.makeMove(legal[nextRandom(random) % uint64_t(count)]);
+    }
+    return true;
+}
+
+// Sets up the game's first position: the opening, then the random walk. A walk after which
+// one side is clearly ahead (a piece hangs, say) teaches little and is drawn again; after
+// RANDOM_WALK_TRIES failures the opening is played as it stands.
+constexpr int RANDOM_WALK_TRIES = 8;
+
+bool setUpStart(Search& search, const std::string& opening, const SelfPlaySettings& settings,
+                uint64_t& random) {
+    Position& pos = search.position;
+    for (int attempt = 0; settings.randomPlies > 0 && attempt < RANDOM_WALK_TRIES; ++attempt) {
+        if (!pos.setFen(opening)) return false;
+        if (playRandomMoves(pos, settings.randomPlies, random) &&
+            std::abs(quiescenceScore(search)) <= settings.randomMargin)
+            return true;
+    }
+    return bool(pos.setFen(opening));
+}
+
+ScoredPosition scoredPosition(const Position& pos, int score) {
+    ScoredPosition scored;
+    std::memcpy(scored.board, pos.board, sizeof scored.board);
+    scored.side = pos.side;
+    scored.score = int16_t(std::clamp(score, int(INT16_MIN), int(INT16_MAX)));
+    scored.fifty = uint8_t(std::clamp(int(pos.fifty), 0, 255));
+    return scored;
 }
 
 }  // namespace
@@ -44,7 +93,7 @@ SelfPlayGame playSelfPlayGame(Search& search, const std::string& opening,
                               const SelfPlaySettings& settings, uint64_t& random) {
     SelfPlayGame game;
     Position& pos = search.position;
-    if (!pos.setFen(opening)) {
+    if (!setUpStart(search, opening, settings, random)) {
         game.ending = "bad opening";
         return game;
     }
@@ -82,9 +131,14 @@ SelfPlayGame playSelfPlayGame(Search& search, const std::string& opening,
             const int score = search.bestScore;
             whiteScore = pos.side == White ? score : -score;
 
-            if (pos.ply >= settings.firstSamplePly && !isTactical(move) && !pos.inCheck() &&
-                std::abs(score) < NotMateLimit && isQuiet(search, settings.quietMargin))
+            const bool quietMove =
+                !isTactical(move) && !pos.inCheck() && std::abs(score) < NotMateLimit;
+            if (settings.keepScored) {
+                if (quietMove) game.scored.push_back(scoredPosition(pos, score));
+            } else if (quietMove && pos.ply >= settings.firstSamplePly &&
+                       isQuiet(search, settings.quietMargin)) {
                 candidates.push_back(positionToFen(pos));
+            }
         }
 
         // Adjudication on the searched scores (the last one stands through a forced move).

@@ -21,6 +21,7 @@
 #include "search/transposition.h"
 #include "tests/control/capture.h"
 #include "tests/support.h"
+#include "train/records.h"
 #include "tune/pgn.h"
 #include "tune/positions.h"
 
@@ -138,6 +139,52 @@ TEST(Pgn, GamesFollowEachOtherAndDamageStaysInItsGame) {
     EXPECT_EQ(games[9].damage, "a null move");
 }
 
+// The score at the start of a move comment, as testers write it; anything else is none.
+TEST(Pgn, CommentScores) {
+    const struct {
+        const char* comment;
+        bool scored;
+        int centipawns;
+    } cases[] = {
+        {"+0.25/14 0.52s", true, 25},
+        {"-1.50/12 0.100s", true, -150},
+        {"0.00/1 0.001s", true, 0},
+        {" +3/10", true, 300},
+        {"-0.5/3", true, -50},
+        {"+0.07", true, 7},
+        {"+12.34/20 1.5s, White mates", true, 1234},
+        {"-0.62/1 0.000s, Black mates", true, -62},
+        {"+M3/5 0.2s", false, 0},
+        {"-M4/7", false, 0},
+        {"#-3", false, 0},
+        {"book", false, 0},
+        {"", false, 0},
+        {"0.520s", false, 0},  // a time alone
+        {"+.5/3", false, 0},
+        {"1./3", false, 0},
+        {"+/14", false, 0},
+    };
+    for (const auto& c : cases) {
+        int centipawns = 9999;
+        EXPECT_EQ(commentScore(c.comment, centipawns), c.scored) << c.comment;
+        if (c.scored) {
+            EXPECT_EQ(centipawns, c.centipawns) << c.comment;
+        }
+    }
+}
+
+// Each main-line move keeps the first comment after it; comments before the first move, in
+// variations and after the first are not the move's.
+TEST(Pgn, MoveNotes) {
+    const std::vector<PgnGame> games = readAll(
+        "[Result \"1-0\"]\n\n{start} 1. e4 {+0.25/14 0.5s} e5 {book} {second}\n"
+        "2. Nf3 (2. Nc3 {+9.99/1}) Nc6 {-0.10/3\n0.2s} 1-0\n");
+    ASSERT_EQ(games.size(), 1u);
+    const std::vector<std::string> expected = {"+0.25/14 0.5s", "book", "", "-0.10/3\n0.2s"};
+    EXPECT_EQ(games[0].notes, expected);
+    EXPECT_EQ(games[0].notes.size(), games[0].moves.size());
+}
+
 TEST(Pgn, SanSpellings) {
     auto pos = std::make_unique<Position>();
     // Two knights reach d2 and two rooks e1: the names must tell them apart.
@@ -181,7 +228,7 @@ TEST(Pgn, QuietPositions) {
 }
 
 std::string slurp(const std::string& file) {
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -244,6 +291,53 @@ TEST(PositionsTool, DamagedGamesAreSkippedWithAWarning) {
               1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.fen")));
     EXPECT_EQ(runUtil("positions --every 0 " + dir.file("games.pgn"), err), 2);
+}
+
+// Network records from scored games: one per position before a scored quiet move, with the
+// mover's score and the result for the side to move; positions in check, captures, moves
+// without a score and mate scores give none, and --min-ply still counts.
+TEST(PositionsTool, ScoredGamesGiveNetworkRecords) {
+    TempDir dir;
+    std::ofstream(dir.file("scored.pgn"))
+        << "[Result \"0-1\"]\n\n1. e4 {+0.30/10 0.1s} f6 {-0.90/10 0.1s} 2. Qh5+ {+1.20/9}\n"
+           "g6 {-1.50/9} 3. Qxg6+ {+2.00/9} hxg6 {-2.10/8} 4. d3 {book} Rxh2 {+3.00/9}\n"
+           "5. Rxh2 {-5.00/3} Kf7 {+M4/6} 6. Nc3 {-0.01/2 0.1s, Black resigns?} 0-1\n"
+        << QuietGame;  // no comments: no records
+    std::string err;
+    ASSERT_EQ(runUtil("positions --format network --min-ply 0 --output " + dir.file("out.bin") +
+                          " " + dir.file("scored.pgn"),
+                      err),
+              0)
+        << err;
+    EXPECT_NE(err.find("4 positions written"), std::string::npos) << err;
+    const std::string bytes = slurp(dir.file("out.bin"));
+    ASSERT_EQ(bytes.size(), 4u * DATA_RECORD_BYTES);
+    const struct {
+        Color side;
+        int score;
+        int result;
+        int fifty;
+    } expected[] = {{White, 30, 0, 0}, {Black, -90, 2, 0}, {White, 120, 0, 0}, {White, -1, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        DataPosition read;
+        ASSERT_TRUE(decodeDataRecord(
+            reinterpret_cast<const uint8_t*>(bytes.data()) + i * DATA_RECORD_BYTES, read));
+        EXPECT_EQ(read.side, expected[i].side) << "record " << i;
+        EXPECT_EQ(read.score, expected[i].score) << "record " << i;
+        EXPECT_EQ(read.result, expected[i].result) << "record " << i;
+        EXPECT_EQ(read.fifty, expected[i].fifty) << "record " << i;
+    }
+    DataPosition first;
+    ASSERT_TRUE(decodeDataRecord(reinterpret_cast<const uint8_t*>(bytes.data()), first));
+    EXPECT_EQ(first.pieceCount, 32) << "the start position";
+
+    ASSERT_EQ(runUtil("positions --format network --min-ply 3 --output " + dir.file("late.bin") +
+                          " " + dir.file("scored.pgn"),
+                      err),
+              0)
+        << err;
+    EXPECT_EQ(slurp(dir.file("late.bin")), bytes.substr(3 * DATA_RECORD_BYTES));
+    EXPECT_EQ(runUtil("positions --format epd " + dir.file("scored.pgn"), err), 2);
 }
 
 // A run killed halfway leaves no file under the output name, and an older one as it was.

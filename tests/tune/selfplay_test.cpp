@@ -2,7 +2,10 @@
 // sampled positions meet the sampling rules, and drelva-util datagen writes a file the tuners
 // read.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +19,8 @@
 #include "tests/control/capture.h"
 #include "tests/engine/engine_process.h"
 #include "tests/support.h"
+#include "tests/train/board_text.h"
+#include "train/records.h"
 #include "tune/positions.h"
 #include "tune/selfplay.h"
 
@@ -86,6 +91,83 @@ TEST(SelfPlay, SamplesFollowTheRules) {
         samples += int(game.samples.size());
     }
     EXPECT_GT(samples, 0);
+}
+
+// Network data: a game's first position is kept exactly when it is quiet by the rules (side to
+// move not in check, chosen move neither a capture nor a promotion, no mate score), with the
+// board as it stood and the search's score for the side to move.
+TEST(SelfPlay, ScoredPositionsAreTheQuietOnes) {
+    const struct {
+        const char* fen;
+        bool kept;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true},
+        {"4k3/8/8/3q4/8/8/8/3QK3 w - - 0 40", false},   // Qxd5
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 40", false},    // b8=Q
+        {"4k3/8/8/8/8/8/2n5/R3K3 w - - 0 40", false},   // in check
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 40", false},  // mate in one
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", true},
+    };
+    SilentSearch search;
+    SelfPlaySettings settings;
+    settings.nodes = 400;
+    settings.keepScored = true;
+    for (const auto& c : cases) {
+        uint64_t random = 3;
+        const SelfPlayGame game = playSelfPlayGame(*search, c.fen, settings, random);
+        EXPECT_TRUE(game.samples.empty()) << c.fen;
+        Position start;
+        ASSERT_TRUE(start.setFen(c.fen));
+        const bool firstKept =
+            !game.scored.empty() &&
+            std::memcmp(game.scored[0].board, start.board, sizeof start.board) == 0 &&
+            game.scored[0].side == start.side;
+        EXPECT_EQ(firstKept, c.kept) << c.fen;
+        for (const ScoredPosition& p : game.scored) {
+            Position pos;
+            ASSERT_TRUE(pos.setFen(boardFen(p.board, p.side, p.fifty))) << c.fen;
+            EXPECT_FALSE(pos.inCheck()) << boardFen(p.board, p.side);
+            EXPECT_LT(std::abs(p.score), NotMateLimit) << boardFen(p.board, p.side);
+        }
+    }
+    // The start position is about level, and most positions of a game are quiet.
+    uint64_t random = 3;
+    const SelfPlayGame game = playSelfPlayGame(*search, cases[0].fen, settings, random);
+    ASSERT_FALSE(game.scored.empty());
+    EXPECT_LT(std::abs(game.scored[0].score), 150);
+    EXPECT_GT(game.scored.size(), size_t(game.plies) / 3) << "most positions are quiet";
+}
+
+// Random plies lead every game elsewhere; when no walk keeps the balance, the opening itself
+// is played.
+TEST(SelfPlay, RandomPliesVaryTheStart) {
+    SilentSearch search;
+    SelfPlaySettings settings;
+    settings.nodes = 200;
+    settings.keepScored = true;
+    settings.randomPlies = 4;
+    settings.maxPlies = 1;
+    const char* opening = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    Position start;
+    ASSERT_TRUE(start.setFen(opening));
+    std::set<std::string> starts;
+    uint64_t random = 11;
+    for (int i = 0; i < 12; ++i) {
+        const SelfPlayGame game = playSelfPlayGame(*search, opening, settings, random);
+        if (game.scored.empty()) continue;  // its first move was a capture
+        const ScoredPosition& p = game.scored[0];
+        EXPECT_EQ(p.side, White) << "four plies: White to move again";
+        EXPECT_NE(std::memcmp(p.board, start.board, sizeof p.board), 0);
+        starts.insert(boardFen(p.board, p.side));
+    }
+    EXPECT_GE(starts.size(), 8u);
+
+    settings.randomMargin = -1;  // no walk passes
+    for (int i = 0; i < 3; ++i) {
+        const SelfPlayGame game = playSelfPlayGame(*search, opening, settings, random);
+        ASSERT_EQ(game.scored.size(), 1u);
+        EXPECT_EQ(std::memcmp(game.scored[0].board, start.board, sizeof start.board), 0);
+    }
 }
 
 TEST(SelfPlay, LinesAndOpenings) {
@@ -172,6 +254,69 @@ TEST(DatagenTool, WritesPositionsTheTunersRead) {
     EXPECT_NE(run(std::string(DRELVA_UTIL_PATH) + " datagen --openings '" +
                   dir.file("missing.epd") + "' --output '" + output + "'")
                   .rfind("exit status", 0),
+              std::string::npos);
+}
+
+std::string readBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The network format: whole records only, as many as the summary says, each a legal quiet
+// position with both kings, a score that is no mate and a result for its side to move; one
+// game's records agree on who won; and a seed on one thread repeats the run byte for byte.
+TEST(DatagenTool, NetworkRecordsAreQuietAndLabelled) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::ofstream(dir.file("book.epd"))
+        << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
+        << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n";
+    const std::string command = std::string(DRELVA_UTIL_PATH) + " datagen --format network" +
+                                " --openings '" + dir.file("book.epd") +
+                                "' --nodes 300 --random-plies 2 --quiet --seed 5";
+    const std::string text =
+        run(command + " --games 4 --threads 2 --output '" + dir.file("net.bin") + "'");
+    const size_t at = text.find("positions ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string bytes = readBytes(dir.file("net.bin"));
+    ASSERT_EQ(bytes.size() % DATA_RECORD_BYTES, 0u);
+    const size_t records = bytes.size() / DATA_RECORD_BYTES;
+    EXPECT_EQ(records, size_t(std::atoll(text.c_str() + at + 10))) << text;
+    EXPECT_GT(records, 20u);
+    for (size_t i = 0; i < records; ++i) {
+        DataPosition read;
+        ASSERT_TRUE(decodeDataRecord(
+            reinterpret_cast<const uint8_t*>(bytes.data()) + i * DATA_RECORD_BYTES, read))
+            << "record " << i;
+        Piece board[64] = {};
+        int kings = 0;
+        for (int k = 0; k < read.pieceCount; ++k) {
+            board[read.square[k]] = read.piece[k];
+            kings += read.piece[k] >= WhiteKing;
+        }
+        EXPECT_EQ(kings, 2);
+        Position pos;
+        ASSERT_TRUE(pos.setFen(boardFen(board, read.side))) << boardFen(board, read.side);
+        EXPECT_FALSE(pos.inCheck()) << boardFen(board, read.side);
+        EXPECT_LT(std::abs(read.score), NotMateLimit);
+        EXPECT_LE(read.result, 2);
+    }
+
+    // One game: White's result is the same in every record.
+    const std::string once = dir.file("once.bin"), again = dir.file("again.bin");
+    run(command + " --games 1 --threads 1 --output '" + once + "'");
+    run(command + " --games 1 --threads 1 --output '" + again + "'");
+    const std::string game = readBytes(once);
+    ASSERT_GE(game.size(), size_t(DATA_RECORD_BYTES));
+    std::set<int> whiteResults;
+    for (size_t i = 0; i < game.size(); i += DATA_RECORD_BYTES) {
+        const int result = uint8_t(game[i + 26]), side = uint8_t(game[i + 27]);
+        whiteResults.insert(side == White ? result : 2 - result);
+    }
+    EXPECT_EQ(whiteResults.size(), 1u);
+    EXPECT_EQ(readBytes(again), game);
+
+    EXPECT_NE(run(command + " --format pgn --output '" + once + "'").rfind("exit status", 0),
               std::string::npos);
 }
 

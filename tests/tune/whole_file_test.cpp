@@ -1,5 +1,5 @@
 // Output files written whole: the name holds the previous file until the new one is complete,
-// and drelva-util datagen stopped by Ctrl-C still writes every finished game.
+// and drelva-util datagen stopped by Ctrl-C still writes every finished game, in either format.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +13,13 @@
 
 #include "io/whole_file.h"
 #include "tests/support.h"
+#include "train/records.h"
 #include "tune/positions.h"
 
 namespace {
 
 std::string slurp(const std::string& file) {
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -61,15 +62,16 @@ TEST(WholeFile, TheNameChangesOnlyOnCommit) {
     EXPECT_NE(error.find("no/such/dir"), std::string::npos) << error;
 }
 
-TEST(WholeFile, DatagenStoppedByCtrlCWritesItsFinishedGames) {
-    REQUIRE_SHARED_FILE(openings, "openings/openings-8ply.epd");
-    TempDir dir;
-    const std::string output = dir.file("generated.fen");
+// Runs datagen with the given flags until its temporary file holds some games, stops it with
+// Ctrl-C and returns the file it left; fails the test when it did not end cleanly.
+std::string interruptedDatagen(const std::string& openings, const TempDir& dir,
+                               const char* format) {
+    const std::string output = dir.file("generated");
     const pid_t child = fork();
     if (child == 0) {
         execl(DRELVA_UTIL_PATH, DRELVA_UTIL_PATH, "datagen", "--openings", openings.c_str(),
               "--output", output.c_str(), "--games", "1000000", "--nodes", "300", "--quiet",
-              static_cast<char*>(nullptr));
+              "--format", format, static_cast<char*>(nullptr));
         _exit(127);
     }
     // Until some games are in the temporary file; the name itself stays free meanwhile.
@@ -84,13 +86,31 @@ TEST(WholeFile, DatagenStoppedByCtrlCWritesItsFinishedGames) {
     kill(child, SIGINT);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(filesIn(dir.path), 1) << "no temporary file left";
+    return output;
+}
+
+TEST(WholeFile, DatagenStoppedByCtrlCWritesItsFinishedGames) {
+    REQUIRE_SHARED_FILE(openings, "openings/openings-8ply.epd");
+    TempDir dir;
+    const std::string output = interruptedDatagen(openings, dir, "fen");
     const std::string text = slurp(output);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n') << "whole lines only";
     EXPECT_FALSE(loadPositions(output).empty());
+}
+
+TEST(WholeFile, NetworkDatagenStoppedByCtrlCWritesWholeRecords) {
+    REQUIRE_SHARED_FILE(openings, "openings/openings-8ply.epd");
+    TempDir dir;
+    const std::string bytes = slurp(interruptedDatagen(openings, dir, "network"));
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(bytes.size() % DATA_RECORD_BYTES, 0u) << "whole records only";
+    DataPosition read;
+    for (size_t i = 0; i < bytes.size(); i += DATA_RECORD_BYTES)
+        ASSERT_TRUE(decodeDataRecord(reinterpret_cast<const uint8_t*>(bytes.data() + i), read))
+            << "record " << i / DATA_RECORD_BYTES;
 }
 
 }  // namespace
