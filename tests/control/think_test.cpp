@@ -306,12 +306,11 @@ TEST_F(Think, NoStopInterruptsTheFirstIteration) {
 }
 
 TEST_F(Think, StopWaitsForTheFirstIterationOnlySoLong) {
-    // At Skill Level 5 the first iteration searches full width to the ply limit (here some
-    // 600000 nodes). A stop that has waited FirstIterationHoldMs ends it: the clock is set
-    // back by that much, so the next check lets the stop through at once, long before the
-    // iteration could end.
+    // A first iteration at depth 30 would take minutes. A stop that has waited
+    // FirstIterationHoldMs ends it: the clock is set back by that much, so the next check lets
+    // the stop through at once. The answer is a root move the search took up, shown before
+    // bestmove by a line without a score, since no root search ended.
     auto s = mainSearchOn("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    s->skillLevel.store(5);
     SearchLimits l;
     l.infinite = true;
     computeTimeBudget(l);
@@ -323,20 +322,21 @@ TEST_F(Think, StopWaitsForTheFirstIterationOnlySoLong) {
         s->raiseFlags(StopRequested);
     });
     OutputCapture out;
-    s->think(l, 1, false);
+    s->think(l, 30, false);
     stopper.join();
     std::vector<std::string> lines = out.lines();
-    ASSERT_EQ(lines.size(), 1u) << out.text();
-    EXPECT_TRUE(legalAnswer(s->position, lines[0])) << lines[0];
+    ASSERT_EQ(lines.size(), 2u) << out.text();
+    EXPECT_TRUE(startsWith(lines[0], "info depth 30 ")) << lines[0];
+    EXPECT_EQ(lines[0].find(" score "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].find(" pv ") + 4, 4), lines[1].substr(9, 4)) << out.text();
+    EXPECT_TRUE(legalAnswer(s->position, lines[1])) << lines[1];
     EXPECT_LT(s->nodes.load(), 300000u);
 }
 
-TEST_F(Think, ClockEndsTheFirstIterationOfAWeakLevel) {
-    // The same full-width first iteration under go movetime 1: the hard limit ends it at a
-    // clock check long before its 600000 nodes, and the answer is still a legal move. At
-    // full strength the clock never interrupts the first iteration (it completes and is
-    // reported).
-    for (int level : {5, 20}) {
+TEST_F(Think, NoLevelLetsTheClockEndItsFirstIteration) {
+    // Under go movetime 1 the first iteration completes and is reported at every level: it
+    // is tiny at the weak levels too, whose search below the horizon stands pat.
+    for (int level : {0, 5, 10, 20}) {
         auto s =
             mainSearchOn("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
         s->skillLevel.store(level);
@@ -348,12 +348,7 @@ TEST_F(Think, ClockEndsTheFirstIterationOfAWeakLevel) {
         std::vector<std::string> lines = out.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(legalAnswer(s->position, lines.back())) << lines.back();
-        if (level == 5) {
-            EXPECT_EQ(lines.size(), 1u) << out.text();
-            EXPECT_LT(s->nodes.load(), 300000u);
-        } else {
-            EXPECT_GE(countPrefix(lines, "info depth 1 "), 1) << out.text();
-        }
+        EXPECT_GE(countPrefix(lines, "info depth 1 "), 1) << level << out.text();
     }
 }
 
