@@ -382,9 +382,10 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
     }
 
     // 13. No legal move: mate or stalemate. The fifty-move rule draws only a position with
-    // moves.
+    // moves. A node that stands pat may have made no move because none beat standing still:
+    // its score is the stand pat (a stalemate there goes unnoticed, as in quiescence).
     int result;
-    if (legalCount == 0)
+    if (legalCount == 0 && !standsPat)
         result = inCheck ? matedIn(ply) : 0;
     else
         result = pos.fifty >= 100 ? 0 : bestScore;
