@@ -450,8 +450,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     int depth = startDepth;
     // The answer is a searched move: no stop ends the main thread's first iteration, which
     // takes well under a millisecond at every level, before it has run FirstIterationHoldMs.
-    // The workers are woken only after it, so that waking many
-    // of them (more than there are cores, say) cannot delay it either.
+    // The workers are woken only after it, so that waking many of them (more than there are
+    // cores, say) cannot delay it either.
     holdStops = isMain;
     while (depth < maxDepth) {
         if (isMain && helpers && !state.workersAwake && depth > startDepth && !atLevel) {
@@ -504,8 +504,8 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     }
     holdStops = false;
     // A first iteration that a stop cut short after FirstIterationHoldMs has still searched
-    // some root moves: the best of them is the answer, else the first one
-    // the root began with, which move ordering put first.
+    // some root moves: the best of them is the answer, else the first one the root began
+    // with, which move ordering put first.
     if (bestMove == 0) {
         if (pvLength[0] > 0 && pv[0][0] != 0) {
             bestMove = pv[0][0];

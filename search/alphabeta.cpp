@@ -201,8 +201,7 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
     // Below the horizon (weak skill levels only; stronger ones hand such nodes to quiescence)
     // the side to move may stand pat on the static evaluation, out of check: a line ends once
     // no move beats standing still, and the material on the board decides its score.
-    const bool belowHorizon = depth <= 0;
-    const bool standsPat = belowHorizon && !inCheck;
+    const bool standsPat = depth <= 0 && !inCheck;
     if (standsPat && staticEval >= beta) {
         transTable.store(pos.key(), ttMove, staticEval, depth, BoundLower, ply);
         return staticEval;
