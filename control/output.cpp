@@ -17,14 +17,18 @@ std::string scoreText(int score) {
 
 std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvLength,
                      Move bestMove, uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed,
-                     int multiPv, std::optional<Wdl> wdl) {
+                     int multiPv, std::optional<Wdl> wdl, ScoreKind kind) {
     std::string line = "info depth " + std::to_string(depth);
     line += " seldepth " + std::to_string(selDepth);
     if (multiPv != 0) line += " multipv " + std::to_string(multiPv);
-    line += " " + scoreText(score);
-    if (wdl)
-        line += " wdl " + std::to_string(wdl->win) + " " + std::to_string(wdl->draw) + " " +
-                std::to_string(wdl->loss);
+    if (kind != ScoreKind::NoScore) {
+        line += " " + scoreText(score);
+        if (kind == ScoreKind::LowerBound) line += " lowerbound";
+        if (kind == ScoreKind::UpperBound) line += " upperbound";
+        if (wdl)
+            line += " wdl " + std::to_string(wdl->win) + " " + std::to_string(wdl->draw) + " " +
+                    std::to_string(wdl->loss);
+    }
     line += " time " + std::to_string(elapsed);
     line += " nodes " + std::to_string(nodes);
     line += " tbhits " + std::to_string(tbHits);
@@ -40,9 +44,20 @@ std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvL
 
 void printInfo(int depth, int selDepth, int score, const Move* pv, int pvLength, Move bestMove,
                uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed, int multiPv,
-               std::optional<Wdl> wdl) {
+               std::optional<Wdl> wdl, ScoreKind kind) {
     sendLine(infoLine(depth, selDepth, score, pv, pvLength, bestMove, nodes, tbHits, nps, elapsed,
-                      multiPv, wdl));
+                      multiPv, wdl, kind));
+}
+
+int reachableLength(Position& pos, const Move* pv, int pvLength) {
+    int length = 0;
+    while (length < pvLength && pos.makeMove(pv[length])) {
+        ++length;
+        if (pos.fifty >= 100 || pos.repetitions() >= 3) break;
+    }
+    for (int i = 0; i < length; ++i)
+        pos.unmakeMove();
+    return length;
 }
 
 std::string bestMoveLine(Position& pos, Move best, Move ponder) {

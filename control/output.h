@@ -11,14 +11,27 @@
 // "score cp N" or "score mate [-]N" for a score from the side to move's view.
 std::string scoreText(int score);
 
+// What an info line's score says about the root: its value, or a bound on it from a root
+// search that failed high (lower) or low (upper) and was cut short before its re-search
+// ended; NoScore for a line whose move no finished root search has scored.
+enum class ScoreKind : uint8_t { Exact, LowerBound, UpperBound, NoScore };
+
 // A multiPv of K > 0 adds "multipv K" after the seldepth (MultiPV searches); 0 leaves it out.
-// A win/draw/loss estimate (UCI_ShowWDL) adds "wdl W D L" after the score.
+// A bound adds "lowerbound" or "upperbound" after the score; a win/draw/loss estimate
+// (UCI_ShowWDL) adds "wdl W D L" after that. A line with NoScore has neither.
 std::string infoLine(int depth, int selDepth, int score, const Move* pv, int pvLength,
                      Move bestMove, uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed,
-                     int multiPv = 0, std::optional<Wdl> wdl = std::nullopt);
+                     int multiPv = 0, std::optional<Wdl> wdl = std::nullopt,
+                     ScoreKind kind = ScoreKind::Exact);
 void printInfo(int depth, int selDepth, int score, const Move* pv, int pvLength, Move bestMove,
                uint64_t nodes, uint64_t tbHits, uint64_t nps, uint32_t elapsed, int multiPv = 0,
-               std::optional<Wdl> wdl = std::nullopt);
+               std::optional<Wdl> wdl = std::nullopt, ScoreKind kind = ScoreKind::Exact);
+
+// The moves of a principal variation from `pos` that a game can still reach: the line ends
+// with the move after which the fifty-move rule or a threefold repetition ends the game (and
+// before a move that is not legal, which a searched line never holds). The position is left
+// as it was.
+int reachableLength(Position& pos, const Move* pv, int pvLength);
 
 // The bestmove line. A ponder move of 0 asks for one to be found: the second legal reply to
 // the best move, or the only one. A best move of 0 (no legal move) gives "bestmove (none)".

@@ -36,9 +36,10 @@ struct Search : SearchCore {
     Move bestMove = 0;
     int32_t bestScore = 0;  // bestMove's score at the last completed iteration, side to move's view
     std::atomic<bool> waitingForStop{false};
-    std::atomic<bool> pondering{false};  // a ponder search until its ponderhit
-    int32_t multiPV = 1;                 // MultiPV option: lines the main object reports
-    RootLine rootLines[MAX_MULTIPV];     // the lines of the depth being searched
+    std::atomic<bool> pondering{false};   // a ponder search until its ponderhit
+    int32_t multiPV = 1;                  // MultiPV option: lines the main object reports
+    RootLine rootLines[MAX_MULTIPV];      // the lines of the depth being searched
+    RootLine reportedLines[MAX_MULTIPV];  // those of the last depth reported, best first
     bool showWDL = false;  // UCI_ShowWDL of the main object: info lines carry "wdl W D L"
     // UCI_LimitStrength and UCI_Elo of the main object, read at every go; the Skill Level
     // option's own value, which skillLevel follows while no Elo level is set.

@@ -65,12 +65,19 @@ struct ThinkState {
     uint64_t nps = 0;  // the rate the next info line shows
     Move ponderMove = 0;
     int previousScores[MAX_MULTIPV] = {};
-    // The lines of the last completed depth, best first: a level chooses among the moves of
-    // one depth.
-    Move levelMoves[MAX_MULTIPV];
-    Move levelPonders[MAX_MULTIPV];
+    // The scores of the lines of the last completed depth (Search::reportedLines), best
+    // first: a level chooses among the moves of one depth.
     int32_t levelScores[MAX_MULTIPV];
     int levelCount = 0;
+    int reportedDepth = 0;
+    int chosenLine = 0;  // the line a level plays
+    // The first move of the last info line of the best line (0 before there is one). The
+    // answer is to be that move, or it gets an info line of its own before bestmove.
+    Move shownMove = 0;
+    // The line of a root search that failed high with the answer, while its re-search has not
+    // ended: if a stop cuts the re-search short, it is the answer's line, with a lower bound.
+    RootLine failHighLine{};
+    int failHighDepth = 0;
 };
 
 // One root line's search at the current depth: its score and first move (0 when the search
@@ -163,6 +170,15 @@ void planLines(Search& search, bool atLevel, const StrengthLevel& level, ThinkSt
             level.nodes * uint64_t(std::max(state.lines, candidates)) / uint64_t(candidates);
 }
 
+// The line of a root search that failed high, for the case that its re-search is cut short.
+void keepFailHighLine(Search& search, ThinkState& state, int score) {
+    RootLine& line = state.failHighLine;
+    line.score = score;
+    line.length = search.pvLength[0];
+    std::copy(search.pv[0], search.pv[0] + line.length, line.pv);
+    state.failHighDepth = search.rootDepth;
+}
+
 // One line's aspiration loop at the current depth: the root is searched again in a wider
 // window until its score falls inside, or a stop interrupts it.
 LineResult searchLine(Search& search, ThinkState& state, int line) {
@@ -183,6 +199,9 @@ LineResult searchLine(Search& search, ThinkState& state, int line) {
             if (state.lines == 1) {
                 search.bestMove = result.move;
                 state.ponderMove = search.pvLength[0] > 1 ? search.pv[0][1] : 0;
+                // Only a fail high leaves a line outside the window: a fail low raises no
+                // root move above alpha.
+                if (result.score >= window.beta) keepFailHighLine(search, state, result.score);
             }
         }
         if (!widenWindow(window, result.score)) return result;
@@ -212,10 +231,12 @@ uint64_t totalTbHits(const Search& search, const ThinkState& state) {
 void reportLine(Search& search, ThinkState& state, int line, const LineResult& result) {
     const uint64_t nodes = totalNodes(search, state);
     const uint64_t hits = totalTbHits(search, state);
-    printInfo(search.rootDepth, search.selDepth, result.score, search.pv[0], search.pvLength[0],
-              line == 0 ? search.bestMove : result.move, nodes, hits, state.nps,
-              getTickCount() - search.searchStart.load(Relaxed), search.multiPV > 1 ? line + 1 : 0,
-              wdlOf(search, result.score));
+    const Move shown = line == 0 ? search.bestMove : result.move;
+    printInfo(search.rootDepth, search.selDepth, result.score, search.pv[0],
+              reachableLength(search.position, search.pv[0], search.pvLength[0]), shown, nodes,
+              hits, state.nps, getTickCount() - search.searchStart.load(Relaxed),
+              search.multiPV > 1 ? line + 1 : 0, wdlOf(search, result.score));
+    if (line == 0) state.shownMove = search.pvLength[0] > 0 ? search.pv[0][0] : shown;
     // Printed with the next line. A ponderhit restarts the clock; the rate measured before
     // it stands until a second has passed again.
     uint32_t elapsed = getTickCount() - search.searchStart.load(Relaxed);
@@ -234,35 +255,77 @@ void reportLines(Search& search, ThinkState& state, int foundLines) {
     search.bestMove = best.pv[0];
     state.ponderMove = best.length > 1 ? best.pv[1] : 0;
     search.bestScore = best.score;
+    state.shownMove = best.pv[0];
     const uint64_t nodes = totalNodes(search, state);
     const uint64_t hits = totalTbHits(search, state);
     const uint32_t elapsed = getTickCount() - search.searchStart.load(Relaxed);
     for (int k = 0; k < foundLines; ++k) {
-        state.previousScores[k] = rootLines[k].score;
+        const RootLine& line = rootLines[k];
+        state.previousScores[k] = line.score;
         // A level shows only the lines the GUI asked for.
         if (k < state.shownLines)
-            printInfo(search.rootDepth, search.selDepth, rootLines[k].score, rootLines[k].pv,
-                      rootLines[k].length, rootLines[k].pv[0], nodes, hits, state.nps, elapsed,
-                      search.multiPV > 1 ? k + 1 : 0, wdlOf(search, rootLines[k].score));
-        state.levelMoves[k] = rootLines[k].pv[0];
-        state.levelPonders[k] = rootLines[k].length > 1 ? rootLines[k].pv[1] : 0;
-        state.levelScores[k] = rootLines[k].score;
+            printInfo(search.rootDepth, search.selDepth, line.score, line.pv,
+                      reachableLength(search.position, line.pv, line.length), line.pv[0], nodes,
+                      hits, state.nps, elapsed, search.multiPV > 1 ? k + 1 : 0,
+                      wdlOf(search, line.score));
+        // The next depth overwrites rootLines as it goes; a level chooses among these.
+        search.reportedLines[k] = line;
+        state.levelScores[k] = line.score;
     }
     state.levelCount = foundLines;
+    state.reportedDepth = search.rootDepth;
     if (elapsed > 1000) state.nps = nodeRate(nodes, elapsed);
 }
 
 // An Elo level's answer: one of the lines of its last completed depth, chosen with its error.
 void chooseLevelMove(Search& search, ThinkState& state, const StrengthLevel& level) {
     if (state.levelCount > 0) {
-        const int chosen =
+        state.chosenLine =
             pickLevelMove(state.levelScores, state.levelCount, level.errorCp, search.levelRandom);
-        search.bestMove = state.levelMoves[chosen];
-        state.ponderMove = state.levelPonders[chosen];
+        const RootLine& chosen = search.reportedLines[state.chosenLine];
+        search.bestMove = chosen.pv[0];
+        state.ponderMove = chosen.length > 1 ? chosen.pv[1] : 0;
     }
     // The budget's stop must not end the wait of an infinite or ponder search: the answer
     // still waits for stop or ponderhit. A GUI's stop has its own bit, kept here.
     if (search.flags.load() & InfiniteSearch) search.flags.fetch_and(uint8_t(~StopByLimit));
+}
+
+// Before bestmove, the last info line of the best line shows the answer's line. Most answers
+// have been shown already; the others get their line now: a level's choice of a line other
+// than the best, with that line's score; a move from a root search that failed high and
+// whose re-search a stop cut short, with its lower bound; a move from a first iteration that
+// a stop cut short, with no score.
+void showAnswerLine(Search& search, ThinkState& state) {
+    const Move answer = search.bestMove;
+    if (answer == 0 || answer == state.shownMove) return;
+    const Move* pv = &search.bestMove;
+    int length = 1;
+    int depth = search.rootDepth;
+    int score = 0;
+    ScoreKind kind = ScoreKind::NoScore;
+    const RootLine& chosen = search.reportedLines[state.chosenLine];
+    if (state.levelCount > 0 && chosen.pv[0] == answer) {
+        pv = chosen.pv;
+        length = chosen.length;
+        depth = state.reportedDepth;
+        score = chosen.score;
+        kind = ScoreKind::Exact;
+    } else if (state.failHighLine.length > 0 && state.failHighLine.pv[0] == answer) {
+        pv = state.failHighLine.pv;
+        length = state.failHighLine.length;
+        depth = state.failHighDepth;
+        score = state.failHighLine.score;
+        kind = ScoreKind::LowerBound;
+    } else if (search.pvLength[0] > 0 && search.pv[0][0] == answer) {
+        pv = search.pv[0];
+        length = search.pvLength[0];
+    }
+    printInfo(depth, search.selDepth, score, pv, reachableLength(search.position, pv, length),
+              answer, totalNodes(search, state), totalTbHits(search, state), state.nps,
+              getTickCount() - search.searchStart.load(Relaxed), search.multiPV > 1 ? 1 : 0,
+              kind == ScoreKind::NoScore ? std::nullopt : wdlOf(search, score), kind);
+    state.shownMove = answer;
 }
 
 }  // namespace
@@ -388,9 +451,9 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
     rootDepth = startDepth;
     int depth = startDepth;
     // The answer is a searched move: no stop ends the main thread's first iteration, which
-    // takes well under a millisecond at full strength (at the weak levels, a stop waits for it
-    // FirstIterationHoldMs at most). The workers are woken only after it, so that waking many
-    // of them (more than there are cores, say) cannot delay it either.
+    // takes well under a millisecond at every level, before it has run FirstIterationHoldMs.
+    // The workers are woken only after it, so that waking many of them (more than there are
+    // cores, say) cannot delay it either.
     holdStops = isMain;
     while (depth < maxDepth) {
         if (isMain && helpers && !state.workersAwake && depth > startDepth && !atLevel) {
@@ -442,9 +505,9 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
         rootDepth = depth;
     }
     holdStops = false;
-    // A first iteration that the clock or a stop cut short (weak skill levels only) has
-    // still searched some root moves: the best of them is the answer, else the first one
-    // the root began with, which move ordering put first.
+    // A first iteration that a stop cut short after FirstIterationHoldMs has still searched
+    // some root moves: the best of them is the answer, else the first one the root began
+    // with, which move ordering put first.
     if (bestMove == 0) {
         if (pvLength[0] > 0 && pv[0][0] != 0) {
             bestMove = pv[0][0];
@@ -464,6 +527,7 @@ void Search::think(const SearchLimits& given, int startDepth, bool ponder) {
         helpers->waitUntilIdle();
     }
 
+    showAnswerLine(*this, state);
     // A line cut after its first move still leaves the reply in the table.
     if (state.ponderMove == NoMove) state.ponderMove = tablePonderMove(position, bestMove);
     waitForStop();

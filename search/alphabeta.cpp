@@ -45,7 +45,8 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
     pvLength[ply] = 0;
     if (ply > selDepth) selDepth = ply;
 
-    // 2. Horizon: resolve captures. Weak skill levels keep searching full-width instead.
+    // 2. Horizon: resolve captures. Weak skill levels go on with this node procedure instead
+    // (with a stand pat, below).
     if (depth <= 0 && skillLevel.load(std::memory_order_relaxed) > 10)
         return quiescence(alpha, beta, ply);
 
@@ -197,9 +198,24 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
         if (pvLength[ply] > 0) ttMove = pv[ply][0];
     }
 
-    // 10. Move generation and ordering.
+    // Below the horizon (weak skill levels only; stronger ones hand such nodes to quiescence)
+    // the side to move may stand pat on the static evaluation, out of check: a line ends once
+    // no move beats standing still, and the material on the board decides its score.
+    const bool standsPat = depth <= 0 && !inCheck;
+    if (standsPat && staticEval >= beta) {
+        transTable.store(pos.key(), ttMove, staticEval, depth, BoundLower, ply);
+        return staticEval;
+    }
+
+    // 10. Move generation and ordering. Under the horizon a node out of check searches no
+    // quiet move at all at negative depths (their late-move limit is none): the stand pat
+    // stands for them, and only captures and queen promotions go on. At depth 0 the late-move
+    // limit of the table still lets the first quiet move through.
     MoveList& list = moveLists[ply];
-    generateMoves(pos, list, inCheck);
+    if (standsPat && depth < 0)
+        generateTactical(pos, list);
+    else
+        generateMoves(pos, list, inCheck);
     // The continuation histories of the two moves that led here; none at ply 0, which the
     // shallow search of internal iterative deepening reaches as a non-root node too.
     setContinuation(ply);
@@ -217,6 +233,14 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
     int bestScore = matedIn(ply);
     Move nodeBest = ttMove;  // this node's; the member bestMove is the root's answer
     Bound bound = BoundUpper;
+    if (standsPat) {
+        // Standing pat inside the window is an exact score with an empty line.
+        bestScore = staticEval;
+        if (staticEval > alpha) {
+            alpha = staticEval;
+            bound = BoundExact;
+        }
+    }
     int legalCount = 0;
     int quietCount = 0;
     bool skipQuiets = false;
@@ -256,7 +280,8 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
                     if (staticEval + HistoryFutilityMargin * depth <= alpha &&
                         h + c + f < HistoryFutilityThreshold[improving])
                         skipQuiets = true;
-                    // Below the horizon (weak skill levels only) the depth-0 limit applies.
+                    // Below the horizon quiet moves come here only at depth 0 or in check;
+                    // the depth-0 limit applies to both.
                     if (quietCount >= LateMoveCount[improving][std::max(depth, 0)])
                         skipQuiets = true;
                 }
@@ -356,9 +381,10 @@ int SearchCore::alphaBeta(int alpha, int beta, int depth, int ply, NodeKind kind
     }
 
     // 13. No legal move: mate or stalemate. The fifty-move rule draws only a position with
-    // moves.
+    // moves. A node that stands pat may have made no move because none beat standing still:
+    // its score is the stand pat (a stalemate there goes unnoticed, as in quiescence).
     int result;
-    if (legalCount == 0)
+    if (legalCount == 0 && !standsPat)
         result = inCheck ? matedIn(ply) : 0;
     else
         result = pos.fifty >= 100 ? 0 : bestScore;

@@ -62,8 +62,8 @@ bool SearchCore::checkStop() {
         return true;
     }
     // A stop that comes during the main thread's first iteration waits for its end, so that
-    // the answer is a searched move, but only so long: at the weak skill levels that iteration
-    // searches full width to the ply limit and may take seconds.
+    // the answer is a searched move, but only so long: on a machine that starves the search
+    // thread even that iteration could take a while.
     if (holdStops && (flags.load(r) & StopBits) &&
         getTickCount() - searchStart.load(r) >= FirstIterationHoldMs) {
         holdStops = false;
@@ -83,14 +83,10 @@ bool SearchCore::checkStop() {
     if (checkCounter != 0) return stopping();
 
     uint32_t elapsed = getTickCount() - searchStart.load(r);
-    // At full strength the clock never interrupts the first iteration: it is tiny, and
-    // finishing it means the answer is a searched move even with a budget of 0 ms. At the
-    // weak skill levels that iteration searches full width to the ply limit and has no size
-    // to speak of, so the clock ends it too; the answer is then the best root move searched
-    // so far (think).
-    const bool firstIterationBounded = skillLevel.load(r) > 10;
+    // The clock never interrupts the first iteration: it is tiny at every level, and
+    // finishing it means the answer is a searched move even with a budget of 0 ms.
     if ((flags.load(r) & LimitedSearch) && !infinite && depthLimit == 0 && nodeLimit == 0 &&
-        (rootDepth > 1 || !firstIterationBounded) && elapsed >= limits.hardLimit) {
+        rootDepth > 1 && elapsed >= limits.hardLimit) {
         raiseFlags(StopByLimit);
         holdStops = false;
     }

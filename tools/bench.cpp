@@ -9,6 +9,7 @@
 #include "search/core.h"
 #include "search/limits.h"
 #include "tools/commands.h"
+#include "tools/flags.h"
 
 namespace {
 
@@ -23,9 +24,8 @@ int benchCommand(int argc, char** argv) {
     int depth = BENCH_DEPTH;
     int threads = 1;
     if (argc > 2) return usage();
-    if (argc > 0) depth = std::atoi(argv[0]);
-    if (argc > 1) threads = std::atoi(argv[1]);
-    if (depth < 1 || depth >= MAX_PLY || threads < 1 || threads > 1024) return usage();
+    if (argc > 0 && !readWholeFlag("bench", "DEPTH", argv[0], 1, MAX_PLY - 1, depth)) return 2;
+    if (argc > 1 && !readWholeFlag("bench", "THREADS", argv[1], 1, 1024, threads)) return 2;
 
     const BenchResult bench = runBench(depth, threads);
     if (!bench.ok) {

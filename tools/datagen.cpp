@@ -3,6 +3,7 @@
 // from a book, and writes the positions of every finished game at once: sampled FEN lines for
 // the tuners, or every quiet position as a network training record.
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "search/limits.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
+#include "tools/flags.h"
 #include "train/records.h"
 #include "tune/selfplay.h"
 
@@ -140,7 +142,8 @@ int datagenCommand(int argc, char** argv) {
     std::string openingsFile, outputFile;
     int threads = 1, hashMb = 16;
     double seconds = 0;
-    for (int i = 0; i < argc; ++i) {
+    bool numbersRead = true;  // a refused number has been reported; the run ends there
+    for (int i = 0; i < argc && numbersRead; ++i) {
         const std::string flag = argv[i];
         const bool hasValue = i + 1 < argc;
         if (flag == "--openings" && hasValue)
@@ -148,35 +151,37 @@ int datagenCommand(int argc, char** argv) {
         else if (flag == "--output" && hasValue)
             outputFile = argv[++i];
         else if (flag == "--games" && hasValue)
-            g.games = std::atoi(argv[++i]);
+            numbersRead = readWholeFlag("datagen", "--games", argv[++i], 0, INT_MAX, g.games);
         else if (flag == "--nodes" && hasValue)
-            g.settings.nodes = std::atoi(argv[++i]);
+            numbersRead =
+                readWholeFlag("datagen", "--nodes", argv[++i], 1, INT_MAX, g.settings.nodes);
         else if (flag == "--threads" && hasValue)
-            threads = std::atoi(argv[++i]);
+            numbersRead = readWholeFlag("datagen", "--threads", argv[++i], 1, 256, threads);
         else if (flag == "--seed" && hasValue)
-            g.seed = std::strtoull(argv[++i], nullptr, 10);
+            numbersRead = readWholeFlag("datagen", "--seed", argv[++i], 0, NO_FLAG_MAX, g.seed);
         else if (flag == "--samples" && hasValue)
-            g.settings.samplesPerGame = std::atoi(argv[++i]);
+            numbersRead = readWholeFlag("datagen", "--samples", argv[++i], 0, INT_MAX,
+                                        g.settings.samplesPerGame);
         else if (flag == "--hash" && hasValue)
-            hashMb = std::atoi(argv[++i]);
+            numbersRead = readWholeFlag("datagen", "--hash", argv[++i], 1, 1048576, hashMb);
         else if (flag == "--seconds" && hasValue)
-            seconds = std::atof(argv[++i]);
+            numbersRead = readRealFlag("datagen", "--seconds", argv[++i], 0, false, seconds);
         else if (flag == "--quiet")
             g.progress = false;
         else if (flag == "--format" && hasValue &&
                  (argv[i + 1] == std::string("fen") || argv[i + 1] == std::string("network")))
             g.network = argv[++i] == std::string("network");
         else if (flag == "--random-plies" && hasValue)
-            g.settings.randomPlies = std::atoi(argv[++i]);
+            numbersRead = readWholeFlag("datagen", "--random-plies", argv[++i], 0, 1000,
+                                        g.settings.randomPlies);
         else if (flag == "--random-margin" && hasValue)
-            g.settings.randomMargin = std::atoi(argv[++i]);
+            numbersRead = readWholeFlag("datagen", "--random-margin", argv[++i], 0, INT_MAX,
+                                        g.settings.randomMargin);
         else
             return usage();
     }
-    if (openingsFile.empty() || outputFile.empty() || g.games < 0 || g.settings.nodes < 1 ||
-        threads < 1 || threads > 256 || g.settings.samplesPerGame < 0 || hashMb < 1 ||
-        seconds < 0 || g.settings.randomPlies < 0 || g.settings.randomMargin < 0)
-        return usage();
+    if (!numbersRead) return 2;
+    if (openingsFile.empty() || outputFile.empty()) return usage();
     g.settings.keepScored = g.network;
 
     std::ifstream in(openingsFile);

@@ -3,6 +3,7 @@
 // tuners read, or with --format network the positions whose move comment carries an engine
 // score as network training records. Games stream through one at a time, so files of any size
 // fit in memory.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "search/limits.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
+#include "tools/flags.h"
 #include "train/records.h"
 #include "tune/pgn.h"
 #include "tune/selfplay.h"
@@ -66,13 +68,14 @@ int positionsCommand(int argc, char** argv) {
     std::string outputFile = "positions.fen";
     std::vector<std::string> inputs;
     bool network = false;
-    for (int i = 0; i < argc; ++i) {
+    bool numbersRead = true;  // a refused number has been reported; the run ends there
+    for (int i = 0; i < argc && numbersRead; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--min-ply" && hasValue)
-            minPly = std::atoi(argv[++i]);
+            numbersRead = readWholeFlag("positions", "--min-ply", argv[++i], 0, INT_MAX, minPly);
         else if (arg == "--every" && hasValue)
-            every = std::atoi(argv[++i]);
+            numbersRead = readWholeFlag("positions", "--every", argv[++i], 1, INT_MAX, every);
         else if (arg == "--output" && hasValue)
             outputFile = argv[++i];
         else if (arg == "--format" && hasValue &&
@@ -83,7 +86,8 @@ int positionsCommand(int argc, char** argv) {
         else
             inputs.push_back(arg);
     }
-    if (inputs.empty() || minPly < 0 || every < 1) return usage();
+    if (!numbersRead) return 2;
+    if (inputs.empty()) return usage();
 
     // The quiescence search probes the table; nothing writes it, so it stays empty and every
     // verdict depends on the position alone.

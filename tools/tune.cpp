@@ -1,6 +1,7 @@
 // drelva-util tune POSITIONS ...: the fast tuner. Every position is evaluated once into a
 // linear form of the weights; then gradient descent on the same logistic error as the engine's
 // own `tune` command, in memory, with a tenth of the positions held out.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "io/whole_file.h"
 #include "search/limits.h"
 #include "tools/commands.h"
+#include "tools/flags.h"
 #include "tune/gradient.h"
 #include "tune/optimiser.h"
 #include "tune/pool.h"
@@ -62,23 +64,27 @@ int tuneToolCommand(int argc, char** argv) {
     bool check = false;
     int minPositions = 0;
     std::string reportFile;
-    for (int i = 1; i < argc; ++i) {
+    bool numbersRead = true;  // a refused number has been reported; the run ends there
+    for (int i = 1; i < argc && numbersRead; ++i) {
         const std::string flag = argv[i];
         const bool hasValue = i + 1 < argc;
         if (flag == "--output" && hasValue)
             output = argv[++i];
         else if (flag == "--iterations" && hasValue)
-            settings.iterations = std::atoi(argv[++i]);
+            numbersRead =
+                readWholeFlag("tune", "--iterations", argv[++i], 0, INT_MAX, settings.iterations);
         else if (flag == "--rate" && hasValue)
-            settings.learningRate = std::atof(argv[++i]);
+            numbersRead = readRealFlag("tune", "--rate", argv[++i], 0, true, settings.learningRate);
         else if (flag == "--regularise" && hasValue)
-            settings.regularisation = std::atof(argv[++i]);
+            numbersRead =
+                readRealFlag("tune", "--regularise", argv[++i], 0, false, settings.regularisation);
         else if (flag == "--threads" && hasValue)
-            settings.threads = std::atoi(argv[++i]);
+            numbersRead = readWholeFlag("tune", "--threads", argv[++i], 1, 1024, settings.threads);
         else if (flag == "--freeze" && hasValue)
             frozenNames.push_back(argv[++i]);
         else if (flag == "--min-positions" && hasValue)
-            minPositions = std::atoi(argv[++i]);
+            numbersRead =
+                readWholeFlag("tune", "--min-positions", argv[++i], 0, INT_MAX, minPositions);
         else if (flag == "--report" && hasValue)
             reportFile = argv[++i];
         else if (flag == "--check")
@@ -88,8 +94,7 @@ int tuneToolCommand(int argc, char** argv) {
         else
             return usage();
     }
-    if (settings.iterations < 0 || settings.threads < 1 || settings.learningRate <= 0)
-        return usage();
+    if (!numbersRead) return 2;
 
     // The frozen set: what the design fixes, and whole parameters named on the command line.
     std::vector<bool> frozen(WEIGHT_COUNT);

@@ -9,20 +9,17 @@
 #include "control/threads.h"
 #include "engine/commands.h"
 #include "tools/commands.h"
+#include "tools/flags.h"
 
 int uciToolCommand(int argc, char** argv) {
     if (argc != 2 || std::strcmp(argv[0], "--seed") != 0) {
         std::fprintf(stderr, "usage: drelva-util uci --seed S\n");
         return 2;
     }
-    char* end = nullptr;
-    const unsigned long long seed = std::strtoull(argv[1], &end, 10);
-    if (end == argv[1] || *end != '\0') {
-        std::fprintf(stderr, "drelva-util uci: the seed must be a whole number\n");
-        return 2;
-    }
+    uint64_t seed = 0;
+    if (!readWholeFlag("uci", "--seed", argv[1], 0, NO_FLAG_MAX, seed)) return 2;
     auto main = std::make_unique<MainSearch>();
     main->position.setStart();
-    main->levelRandom = uint64_t(seed);
+    main->levelRandom = seed;
     return commandLoop(*main);
 }

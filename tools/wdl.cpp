@@ -4,6 +4,7 @@
 // the training positions (Adam, full batch). The tuner's hold-out tenth is kept apart and
 // only measured. One thread scores the positions and the fit sums in a fixed order, so a run
 // gives the same figures every time.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "search/limits.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
+#include "tools/flags.h"
 #include "tune/gradient.h"
 
 namespace {
@@ -148,12 +150,12 @@ int wdlCommand(int argc, char** argv) {
     int iterations = 3000;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--iterations" && i + 1 < argc)
-            iterations = std::atoi(argv[++i]);
-        else
+        if (flag == "--iterations" && i + 1 < argc) {
+            if (!readWholeFlag("wdl", "--iterations", argv[++i], 1, INT_MAX, iterations)) return 2;
+        } else {
             return usage();
+        }
     }
-    if (iterations < 1) return usage();
     const std::vector<TuningRecord> records = loadPositions(argv[0]);
     if (records.empty()) {
         std::fprintf(stderr, "drelva-util wdl: no positions in %s\n", argv[0]);

@@ -1,5 +1,6 @@
 // Info lines, the bestmove line with its ponder move, and the finished-game test.
 #include <memory>
+#include <vector>
 
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -53,6 +54,19 @@ TEST(Output, InfoLineFields) {
     EXPECT_EQ(infoLine(12, 18, 35, line, 3, e2e4, 2412345, 0, 0, 1532, 2, Wdl{412, 430, 158}),
               "info depth 12 seldepth 18 multipv 2 score cp 35 wdl 412 430 158 time 1532 "
               "nodes 2412345 tbhits 0 pv e2e4 e7e5 g1f3");
+
+    // A bound follows the score, before the estimate; a line without a score has neither.
+    EXPECT_EQ(infoLine(12, 18, 35, line, 3, e2e4, 2412345, 0, 0, 1532, 0, Wdl{412, 430, 158},
+                       ScoreKind::LowerBound),
+              "info depth 12 seldepth 18 score cp 35 lowerbound wdl 412 430 158 time 1532 "
+              "nodes 2412345 tbhits 0 pv e2e4 e7e5 g1f3");
+    EXPECT_EQ(infoLine(12, 18, -35, line, 3, e2e4, 2412345, 0, 0, 1532, 1, std::nullopt,
+                       ScoreKind::UpperBound),
+              "info depth 12 seldepth 18 multipv 1 score cp -35 upperbound time 1532 "
+              "nodes 2412345 tbhits 0 pv e2e4 e7e5 g1f3");
+    EXPECT_EQ(
+        infoLine(1, 0, 0, line, 1, e2e4, 30, 0, 0, 101, 0, Wdl{0, 1000, 0}, ScoreKind::NoScore),
+        "info depth 1 seldepth 0 time 101 nodes 30 tbhits 0 pv e2e4");
 
     OutputCapture out;
     printInfo(2, 2, -35, line, 1, e2e4, 99, 0, 0, 5);
@@ -193,6 +207,46 @@ TEST(GameResultTest, Threefold) {
     EXPECT_TRUE(r.finished);
     EXPECT_STREQ(r.comment, "{Threefold repetition}");
     EXPECT_STREQ(r.result, "1/2-1/2");
+}
+
+TEST(Output, ShownLineEndsWithTheGame) {
+    // The line ends with the move after which a rule ends the game: the hundredth reversible
+    // ply, or the third occurrence of a position. A line that no rule ends is kept whole, and
+    // the position is left as it was.
+    struct Case {
+        const char* fen;
+        std::vector<const char*> line;
+        int kept;
+    };
+    const Case cases[] = {
+        {"8/8/8/4k3/8/8/3R4/4K3 w - - 98 80", {"d2d3", "e5e4", "d3d4", "e4e5"}, 2},
+        {"8/8/8/4k3/8/8/3R4/4K3 w - - 99 80", {"d2d3", "e5e4"}, 1},
+        {"8/8/8/4k3/8/8/3R4/4K3 w - - 97 80", {"d2d3", "e5e4", "d3d4"}, 3},
+        // A capture or a pawn move resets the count: the line goes on.
+        {"8/8/8/4k3/8/8/3R2P1/4K3 w - - 99 80", {"g2g3", "e5e4", "d2d3", "e4e5"}, 4},
+        {"8/8/8/4k3/8/4p3/4R3/4K3 w - - 99 80", {"e2e3", "e5d5", "e3e2", "d5d6"}, 4},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1",
+         {"a1a2", "e8e7", "a2a1", "e7e8", "a1a2", "e8e7", "a2a1", "e7e8", "a1a2"},
+         8},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", {"a1a2", "e8e7", "a2a3"}, 3},
+    };
+    for (const Case& c : cases) {
+        Position pos;
+        ASSERT_TRUE(pos.setFen(c.fen)) << c.fen;
+        const uint64_t key = pos.key();
+        std::vector<Move> moves;
+        for (const char* text : c.line) {
+            const Move m = parseMove(text, pos);
+            ASSERT_NE(m, 0u) << text;
+            ASSERT_TRUE(pos.makeMove(m)) << text;
+            moves.push_back(m);
+        }
+        for (size_t i = 0; i < moves.size(); ++i)
+            pos.unmakeMove();
+        EXPECT_EQ(reachableLength(pos, moves.data(), int(moves.size())), c.kept) << c.fen;
+        EXPECT_EQ(pos.key(), key);
+        EXPECT_EQ(pos.undoCount, 0);
+    }
 }
 
 }  // namespace

@@ -306,12 +306,11 @@ TEST_F(Think, NoStopInterruptsTheFirstIteration) {
 }
 
 TEST_F(Think, StopWaitsForTheFirstIterationOnlySoLong) {
-    // At Skill Level 5 the first iteration searches full width to the ply limit (here some
-    // 600000 nodes). A stop that has waited FirstIterationHoldMs ends it: the clock is set
-    // back by that much, so the next check lets the stop through at once, long before the
-    // iteration could end.
+    // A first iteration at depth 30 would take minutes. A stop that has waited
+    // FirstIterationHoldMs ends it: the clock is set back by that much, so the next check lets
+    // the stop through at once. The answer is a root move the search took up, shown before
+    // bestmove by a line without a score, since no root search ended.
     auto s = mainSearchOn("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    s->skillLevel.store(5);
     SearchLimits l;
     l.infinite = true;
     computeTimeBudget(l);
@@ -323,20 +322,21 @@ TEST_F(Think, StopWaitsForTheFirstIterationOnlySoLong) {
         s->raiseFlags(StopRequested);
     });
     OutputCapture out;
-    s->think(l, 1, false);
+    s->think(l, 30, false);
     stopper.join();
     std::vector<std::string> lines = out.lines();
-    ASSERT_EQ(lines.size(), 1u) << out.text();
-    EXPECT_TRUE(legalAnswer(s->position, lines[0])) << lines[0];
+    ASSERT_EQ(lines.size(), 2u) << out.text();
+    EXPECT_TRUE(startsWith(lines[0], "info depth 30 ")) << lines[0];
+    EXPECT_EQ(lines[0].find(" score "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].find(" pv ") + 4, 4), lines[1].substr(9, 4)) << out.text();
+    EXPECT_TRUE(legalAnswer(s->position, lines[1])) << lines[1];
     EXPECT_LT(s->nodes.load(), 300000u);
 }
 
-TEST_F(Think, ClockEndsTheFirstIterationOfAWeakLevel) {
-    // The same full-width first iteration under go movetime 1: the hard limit ends it at a
-    // clock check long before its 600000 nodes, and the answer is still a legal move. At
-    // full strength the clock never interrupts the first iteration (it completes and is
-    // reported).
-    for (int level : {5, 20}) {
+TEST_F(Think, NoLevelLetsTheClockEndItsFirstIteration) {
+    // Under go movetime 1 the first iteration completes and is reported at every level: it
+    // is tiny at the weak levels too, whose search below the horizon stands pat.
+    for (int level : {0, 5, 10, 20}) {
         auto s =
             mainSearchOn("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
         s->skillLevel.store(level);
@@ -348,13 +348,137 @@ TEST_F(Think, ClockEndsTheFirstIterationOfAWeakLevel) {
         std::vector<std::string> lines = out.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(legalAnswer(s->position, lines.back())) << lines.back();
-        if (level == 5) {
-            EXPECT_EQ(lines.size(), 1u) << out.text();
-            EXPECT_LT(s->nodes.load(), 300000u);
-        } else {
-            EXPECT_GE(countPrefix(lines, "info depth 1 "), 1) << out.text();
+        EXPECT_GE(countPrefix(lines, "info depth 1 "), 1) << level << out.text();
+    }
+}
+
+// The score of an info line, in centipawns (mate scores as +-30000), and its first pv move.
+int infoScore(const std::string& line) {
+    const size_t cp = line.find(" score cp ");
+    if (cp != std::string::npos) return std::stoi(line.substr(cp + 10));
+    const size_t mate = line.find(" score mate ");
+    return mate == std::string::npos ? 0 : line[mate + 12] == '-' ? -30000 : 30000;
+}
+
+std::string firstPvMove(const std::string& line) {
+    const size_t pv = line.find(" pv ");
+    return pv == std::string::npos ? "" : line.substr(pv + 4, line.find(' ', pv + 4) - pv - 4);
+}
+
+std::string answerMove(const std::string& bestmoveLine) {
+    return bestmoveLine.substr(9, bestmoveLine.find(' ', 9) - 9);
+}
+
+TEST_F(Think, WeakLevelsScoreMaterial) {
+    // Below the horizon the weak levels stand pat, so a side a queen or a rook up scores that
+    // at every depth (they used to score 0, every line running into a repetition).
+    struct Case {
+        const char* fen;
+        int sign;  // of the side to move's score
+    };
+    const Case cases[] = {
+        {"r5k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1", +1},       // a queen against a rook
+        {"6k1/5ppp/8/3q4/8/8/5PPP/3R2K1 w - - 0 1", +1},      // the rook takes a queen
+        {"r5k1/5ppp/8/8/8/8/5PPP/3Q2K1 b - - 0 1", -1},       // the rook against the queen
+        {"3q2k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", -1},       // a rook against a queen
+        {"6k1/pp3ppp/8/8/8/8/PP3PPP/2R1R1K1 b - - 0 1", -1},  // two rooks down
+    };
+    for (int level : {0, 5, 10}) {
+        for (const Case& c : cases) {
+            auto s = mainSearchOn(c.fen);
+            s->skillLevel.store(level);
+            SearchLimits l;
+            l.moveTime = 100;
+            computeTimeBudget(l);
+            OutputCapture out;
+            s->think(l, 1, false);
+            const std::vector<std::string> lines = out.lines();
+            ASSERT_GE(lines.size(), 2u) << level << " " << c.fen << out.text();
+            ASSERT_TRUE(legalAnswer(s->position, lines.back())) << lines.back();
+            for (size_t i = 0; i + 1 < lines.size(); ++i) {
+                ASSERT_TRUE(startsWith(lines[i], "info depth ")) << lines[i];
+                EXPECT_GE(c.sign * infoScore(lines[i]), 300) << level << " " << c.fen << "\n"
+                                                             << lines[i];
+            }
+            EXPECT_EQ(firstPvMove(lines[lines.size() - 2]), answerMove(lines.back()))
+                << level << " " << c.fen << "\n"
+                << out.text();
         }
     }
+}
+
+TEST_F(Think, TheLastLineShowsTheAnswer) {
+    // Searches that stop anywhere: by the clock, by a node count (which may cut a re-search
+    // after a fail high) and by a stop, at full strength, at weak skill levels and at Elo
+    // levels that play other moves than their best. Before bestmove the last info line's pv
+    // starts with the answer.
+    const char* const fens[] = {
+        Middlegame,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4",
+    };
+    struct Setting {
+        int skill;
+        int elo;  // 0: no Elo level
+    };
+    const Setting settings[] = {{20, 0}, {10, 0}, {0, 0}, {20, 2000}, {20, 1500}, {20, 900}};
+    int searches = 0;
+    for (const Setting& setting : settings) {
+        for (const char* fen : fens) {
+            for (int limit = 0; limit < 6; ++limit) {
+                auto s = mainSearchOn(fen);
+                s->skillLevel.store(setting.skill);
+                s->limitStrength = setting.elo != 0;
+                s->uciElo = setting.elo;
+                s->levelRandom = uint64_t(limit + 1);
+                SearchLimits l;
+                if (limit < 3)
+                    l.nodeLimit = uint32_t(3000 + 7919 * limit * limit);
+                else
+                    l.moveTime = uint32_t(2 + 9 * (limit - 3));
+                computeTimeBudget(l);
+                OutputCapture out;
+                s->think(l, 1, false);
+                const std::vector<std::string> lines = out.lines();
+                ASSERT_GE(lines.size(), 2u) << out.text();
+                ASSERT_TRUE(legalAnswer(s->position, lines.back())) << lines.back();
+                EXPECT_EQ(firstPvMove(lines[lines.size() - 2]), answerMove(lines.back()))
+                    << setting.skill << " " << setting.elo << " " << fen << "\n"
+                    << out.text();
+                ++searches;
+            }
+        }
+    }
+    EXPECT_EQ(searches, 144);
+}
+
+TEST_F(Think, AnswerFromACutReSearchShowsItsBound) {
+    // A node limit that falls inside the re-search of a root search that failed high with a
+    // new move: the answer is that move, and its line comes last, with a lower bound. Over a
+    // range of limits some search ends so; the first one found is checked.
+    int bounded = 0;
+    for (uint32_t nodes = 2000; nodes < 200000 && bounded == 0; nodes = nodes * 5 / 4) {
+        auto s =
+            mainSearchOn("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+        SearchLimits l;
+        l.nodeLimit = nodes;
+        computeTimeBudget(l);
+        OutputCapture out;
+        s->think(l, 1, false);
+        const std::vector<std::string> lines = out.lines();
+        ASSERT_GE(lines.size(), 2u);
+        const std::string& last = lines[lines.size() - 2];
+        EXPECT_EQ(firstPvMove(last), answerMove(lines.back())) << out.text();
+        if (last.find(" lowerbound ") != std::string::npos) {
+            ++bounded;
+            // The previous line shows another move: that is why the bound line came.
+            ASSERT_GE(lines.size(), 3u);
+            EXPECT_NE(firstPvMove(lines[lines.size() - 3]), firstPvMove(last)) << out.text();
+            EXPECT_EQ(last.find(" upperbound "), std::string::npos);
+        }
+    }
+    EXPECT_EQ(bounded, 1) << "no node limit cut a re-search after a fail high with a new move";
 }
 
 TEST_F(Think, NodeLimitStopsPartWay) {
