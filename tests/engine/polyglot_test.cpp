@@ -2,8 +2,7 @@
 // a short game over the xboard protocol with pondering on. polyglot puts "ponder" after the
 // clocks ("go wtime ... btime ... ponder"); every such search must wait for the adapter's
 // ponderhit or stop before it answers.
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,7 +24,7 @@ bool startsWith(const std::string& line, const std::string& prefix) {
 
 std::string findPolyglot() {
     for (const char* path : {"/usr/games/polyglot", "/usr/bin/polyglot", "/usr/local/bin/polyglot"})
-        if (access(path, X_OK) == 0) return path;
+        if (std::filesystem::exists(path)) return path;
     return "";
 }
 
@@ -99,6 +98,9 @@ std::string otherMove(Position& pos, const std::string& avoid) {
 }  // namespace
 
 TEST(Polyglot, PonderSearchesWaitForPonderhitOrStop) {
+#ifdef _WIN32
+    GTEST_SKIP() << "polyglot is a Linux program: it cannot start the Windows engine under wine";
+#endif
     const std::string polyglot = findPolyglot();
     if (polyglot.empty()) GTEST_SKIP() << "polyglot is not installed (Debian package polyglot)";
 
