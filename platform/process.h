@@ -23,9 +23,10 @@ struct ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts `program` with `arguments` in `workingDirectory` (empty: this process's). False
-    // when it cannot be started.
+    // when it cannot be started. A child that is to receive interrupt() must be started with
+    // `stoppable` set.
     bool start(const std::string& program, const std::vector<std::string>& arguments = {},
-               const std::string& workingDirectory = "");
+               const std::string& workingDirectory = "", bool stoppable = false);
     // Writes all of `bytes` to the child's input; false once the child no longer reads.
     bool write(const std::string& bytes);
     // Closes the child's input: it reads end of file.
@@ -36,7 +37,8 @@ struct ChildProcess {
     // Waits for the child to end: its exit status (128 + signal when a signal ended it), or -1
     // when it still runs after `timeoutMs`.
     int waitExit(int timeoutMs);
-    // The console's stop request (Ctrl-C), as a user at the console sends it.
+    // The console's stop request (Ctrl-C), as a user at the console sends it; false when it
+    // cannot be sent.
     bool interrupt();
     // Ends the child at once and waits for it.
     void kill();

@@ -48,7 +48,7 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workingDirectory) {
+                         const std::string& workingDirectory, bool) {
     int in[2], out[2];
     if (pipe(in) != 0) return false;
     if (pipe(out) != 0) {

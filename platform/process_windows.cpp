@@ -49,6 +49,25 @@ std::string quoteArgument(const std::string& argument) {
     return quoted + "\"";
 }
 
+// Console control events reach the processes attached to one console. A program started
+// without a real one (a test under wine has none) makes a console of its own, keeping its
+// standard handles; it ignores Ctrl-C itself, so that the event it sends stops the child only.
+BOOL WINAPI ignoreInterrupt(DWORD event) { return event == CTRL_C_EVENT; }
+
+bool ownConsole() {
+    static const bool owned = [] {
+        const HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE),
+                     err = GetStdHandle(STD_ERROR_HANDLE);
+        FreeConsole();
+        const bool made = AllocConsole();
+        SetStdHandle(STD_INPUT_HANDLE, in);
+        SetStdHandle(STD_OUTPUT_HANDLE, out);
+        SetStdHandle(STD_ERROR_HANDLE, err);
+        return made && SetConsoleCtrlHandler(ignoreInterrupt, TRUE);
+    }();
+    return owned;
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() {
@@ -58,7 +77,8 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workingDirectory) {
+                         const std::string& workingDirectory, bool stoppable) {
+    if (stoppable && !ownConsole()) return false;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE childIn, toChild, fromChild, childOut;
     if (!CreatePipe(&childIn, &toChild, &inherit, 0)) return false;
@@ -81,10 +101,9 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     startup.hStdOutput = childOut;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    // A process group of its own, so that a console stop request reaches the child alone.
     const bool started = CreateProcessA(
-        program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
-        nullptr, workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &info);
+        program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &info);
     CloseHandle(childIn);
     CloseHandle(childOut);
     if (!started) {
@@ -152,9 +171,8 @@ int ChildProcess::waitExit(int timeoutMs) {
 }
 
 bool ChildProcess::interrupt() {
-    // Ctrl-C cannot be sent to another process group; Ctrl-Break can, and reaches the same
-    // handler.
-    return process != -1 && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, DWORD(id));
+    // Ctrl-C goes to every process of the console: the children and this one, which ignores it.
+    return process != -1 && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
 }
 
 void ChildProcess::kill() {

@@ -60,12 +60,15 @@ struct TempDir {
     }
 };
 
-// Writes the first `count` lines of the shared tuning positions to `file`. They come from
-// DRELVA_TUNING_SAMPLE when the environment names an unpacked copy (the cross builds' test
-// runs make one beforehand: wine's cmd has no xz), else from unpacking the shared file. False,
-// with the reason, when neither serves.
+// Writes the first `count` lines of the shared tuning positions to `file`. They come from an
+// unpacked copy where the build names one (the Windows tests: wine's cmd has no xz) or the
+// environment's DRELVA_TUNING_SAMPLE does, else from unpacking the shared file. False, with the
+// reason, when neither serves.
 inline bool tuningPositions(size_t count, const std::string& file, std::string& why) {
     const char* sample = std::getenv("DRELVA_TUNING_SAMPLE");
+#ifdef DRELVA_TUNING_SAMPLE
+    if (!sample || !*sample) sample = DRELVA_TUNING_SAMPLE;
+#endif
     if (sample && *sample) {
         std::ifstream in(sample);
         std::ofstream out(file, std::ios::binary);

@@ -2,10 +2,12 @@
 // a short game over the xboard protocol with pondering on. polyglot puts "ponder" after the
 // clocks ("go wtime ... btime ... ponder"); every such search must wait for the adapter's
 // ponderhit or stop before it answers.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/movegen.h"
@@ -149,7 +151,7 @@ TEST(Polyglot, PonderSearchesWaitForPonderhitOrStop) {
         // next move.
         Pondering pondering;
         for (int wait = 0; wait < 50 && pondering.searches <= turn; ++wait) {
-            usleep(100 * 1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             pondering = ponderingOf(readFile(dir.file("polyglot.log")));
         }
         const bool current = pondering.searches > turn && parseMove(pondering.move, pos) != NoMove;

@@ -111,6 +111,8 @@ TEST(Robustness, NumbersFarOutOfRangeSearchNormally) {
 #if defined(_WIN32)
 #define DRELVA_NO_LIMIT \
     "the limited machine needs a POSIX shell's ulimit -v, and /proc to count threads"
+#elif defined(DRELVA_TEST_EMULATED)
+#define DRELVA_NO_LIMIT "under qemu the address-space limit and the thread count are the emulator's"
 #elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define DRELVA_NO_LIMIT "the sanitizers reserve more address space than the limit allows"
 #elif defined(__has_feature)
@@ -131,7 +133,7 @@ struct LimitedEngine {
 };
 
 // Threads of the process: the command loop, the main search thread and the workers.
-int threadCount(const Engine& engine) {
+[[maybe_unused]] int threadCount(const Engine& engine) {
     std::ifstream status("/proc/" + std::to_string(engine.pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (startsWith(line, "Threads:")) return std::atoi(line.c_str() + 8);

@@ -24,7 +24,9 @@ namespace {
 
 std::vector<PgnGame> readAll(const std::string& text) {
     std::vector<PgnGame> games;
-    std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    TempDir dir;
+    std::ofstream(dir.file("games.pgn"), std::ios::binary) << text;
+    std::FILE* in = std::fopen(dir.file("games.pgn").c_str(), "rb");
     if (!in) return games;
     PgnReader reader(in);
     for (PgnGame game; reader.next(game);)

@@ -63,9 +63,10 @@ TEST(WholeFile, DatagenStoppedByCtrlCWritesItsFinishedGames) {
     TempDir dir;
     const std::string output = dir.file("generated.fen");
     ChildProcess child;
-    ASSERT_TRUE(
-        child.start(DRELVA_UTIL_PATH, {"datagen", "--openings", openings, "--output", output,
-                                       "--games", "1000000", "--nodes", "300", "--quiet"}));
+    ASSERT_TRUE(child.start(DRELVA_UTIL_PATH,
+                            {"datagen", "--openings", openings, "--output", output, "--games",
+                             "1000000", "--nodes", "300", "--quiet"},
+                            "", true));
     // Until some games are in the temporary file; the name itself stays free meanwhile.
     bool started = false;
     for (int wait = 0; wait < 1000 && !started; ++wait) {
