@@ -210,7 +210,7 @@ TEXT
     ;;
   windows-x86-64)
     cat <<TEXT
-Drelva $version for 64-bit Windows (Windows 7 and later)
+Drelva $version for 64-bit Windows
 
 drelva-popcnt.exe  the engine to give a GUI (Arena, Cute Chess, BanksiaGUI and others): for
                    every x86-64 processor made since about 2008, which has the POPCNT
