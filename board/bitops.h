@@ -2,9 +2,11 @@
 #pragma once
 #include "board/types.h"
 
-// Number of set bits. The POPCNT build uses the processor instruction.
+// Number of set bits. The POPCNT build uses the processor instruction, and so does every build
+// for a processor family other than x86, where the compiler's builtin always is one (ARM64's
+// cnt); generic x86-64 code has none and counts by halves.
 inline int popCount(Bitboard b) {
-#if defined(DRELVA_POPCNT)
+#if defined(DRELVA_POPCNT) || !(defined(__x86_64__) || defined(__i386__) || defined(_M_X64))
     return __builtin_popcountll(b);
 #else
     if (b == 0) return 0;

@@ -8,7 +8,7 @@
 
 struct MainSearch;
 
-constexpr const char* EngineVersion = "2.3.1";
+constexpr const char* EngineVersion = DRELVA_VERSION;  // from the build (CMakeLists.txt)
 
 // Ends a running search (as stop does) and waits until every search thread is idle, so
 // that positions, tables and workers can be changed safely.

@@ -1,36 +1,21 @@
 #include "io/whole_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
+#include "platform/files.h"
 
 WholeFile::~WholeFile() { discard(); }
 
 bool WholeFile::open(const std::string& name, std::string& error) {
     discard();
     target = name;
-    std::vector<char> pattern(name.begin(), name.end());
-    const char suffix[] = ".partial-XXXXXX";
-    pattern.insert(pattern.end(), suffix, suffix + sizeof suffix);  // with its NUL
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        error = "cannot create a file beside " + name + ": " + std::strerror(errno);
-        return false;
-    }
-    temporary = pattern.data();
-    file = fdopen(fd, "w");
-    if (!file) {
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
-        ::close(fd);
-        std::remove(temporary.c_str());
-        temporary.clear();
-        return false;
-    }
-    return true;
+    std::string reason;
+    file = createUniqueFile(name + ".partial-", temporary, reason);
+    if (file) return true;
+    if (temporary.empty())
+        error = "cannot create a file beside " + name + ": " + reason;
+    else
+        error = "cannot write " + temporary + ": " + reason;
+    temporary.clear();
+    return false;
 }
 
 bool WholeFile::commit(std::string& error) {
@@ -38,27 +23,18 @@ bool WholeFile::commit(std::string& error) {
         error = "no file open";
         return false;
     }
-    bool written = true;
+    std::string reason;
     if (file) {
-        written = !std::ferror(file);
-        // The data reaches the disk before the new name does, so that a crash of the machine
-        // cannot leave the name on an empty file either.
-        written = std::fflush(file) == 0 && written;
-        written = fsync(fileno(file)) == 0 && written;
-        written = std::fclose(file) == 0 && written;
+        const bool written = syncAndClose(file, reason);
         file = nullptr;
+        if (!written) {
+            error = "cannot write " + target + ": " + reason;
+            discard();
+            return false;
+        }
     }
-    if (!written) {
-        error = "cannot write " + target + ": " + std::strerror(errno);
-        discard();
-        return false;
-    }
-    // mkstemp creates the file for its owner alone; the output gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(temporary.c_str(), 0666 & ~mask);
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = "cannot rename " + temporary + " to " + target + ": " + std::strerror(errno);
+    if (!replaceFile(temporary, target, reason)) {
+        error = "cannot rename " + temporary + " to " + target + ": " + reason;
         discard();
         return false;
     }

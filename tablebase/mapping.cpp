@@ -1,33 +1,22 @@
-// File access of the tables: open + fstat + mmap of the whole file, then close. A file on disk
+// File access of the tables: open, map the whole file read-only, then close. A file on disk
 // never ends the engine: whatever cannot be mapped is reported and then not used.
 #include "tablebase/mapping.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+
+#include "platform/files.h"
 
 std::vector<std::string> tbPaths;
 
-int openTableFile(const std::string& name, const char* suffix, std::string* unusable) {
+FileHandle openTableFile(const std::string& name, const char* suffix, std::string* unusable) {
     for (const std::string& dir : tbPaths) {
-        std::string path = dir + "/" + name + suffix;
-        // Non-blocking, so that a pipe carrying a table's name cannot hold up the open.
-        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno != ENOENT && errno != ENOTDIR && unusable && unusable->empty())
-                *unusable = path;
-            continue;
-        }
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return fd;
-        ::close(fd);
-        if (unusable && unusable->empty()) *unusable = path;
+        const std::string path = joinPath(dir, name + suffix);
+        bool missing = false;
+        const FileHandle file = openReadable(path, missing);
+        if (file != NO_FILE) return file;
+        if (!missing && unusable && unusable->empty()) *unusable = path;
     }
-    return -1;
+    return NO_FILE;
 }
 
 void reportUnusable(const std::string& path) {
@@ -39,8 +28,8 @@ void reportUnusable(const std::string& path) {
 FileMapping mapTableFile(const std::string& name, const char* suffix, bool reportMissing) {
     FileMapping mapping;
     std::string unusable;
-    int fd = openTableFile(name, suffix, &unusable);
-    if (fd < 0) {
+    const FileHandle file = openTableFile(name, suffix, &unusable);
+    if (file == NO_FILE) {
         if (!unusable.empty()) {
             reportUnusable(unusable);
         } else if (reportMissing) {
@@ -49,28 +38,30 @@ FileMapping mapTableFile(const std::string& name, const char* suffix, bool repor
         }
         return mapping;
     }
-    struct stat st;
-    void* view = MAP_FAILED;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        view = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    else
-        errno = EINVAL;  // emptied since it was opened
-    const int error = errno;
-    ::close(fd);
-    if (view == MAP_FAILED) {
-        std::fprintf(stderr, "mmap() failed, name = %s%s, error = %lu.\n", name.c_str(), suffix,
-                     (unsigned long)error);
+    FileView view;
+    unsigned long error = 0;
+    const MapStatus status = mapWholeFile(file, view, error);
+    closeFile(file);
+    if (status == MapStatus::NoMapping) {
+        std::fputs("CreateFileMapping() failed.\n", stderr);
         std::fflush(stderr);
         return mapping;
     }
-    mapping.data = static_cast<const uint8_t*>(view);
-    mapping.size = size_t(st.st_size);
+    if (status == MapStatus::NoView) {
+        std::fprintf(stderr, "%s failed, name = %s%s, error = %lu.\n", VIEW_CALL, name.c_str(),
+                     suffix, error);
+        std::fflush(stderr);
+        return mapping;
+    }
+    mapping.data = view.data;
+    mapping.size = view.size;
     return mapping;
 }
 
 void unmapTableFile(FileMapping& mapping) {
-    if (mapping.data && ::munmap(const_cast<uint8_t*>(mapping.data), mapping.size) != 0) {
-        std::fprintf(stderr, "unmap failed, error code %d", errno);
+    int error = 0;
+    if (mapping.data && !unmapView(FileView{mapping.data, mapping.size}, error)) {
+        std::fprintf(stderr, "unmap failed, error code %d", error);
         std::fflush(stderr);
     }
     mapping = FileMapping{};

@@ -2,8 +2,6 @@
 // and release of everything when the path changes.
 #include "tablebase/registry.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -70,10 +68,10 @@ void registerTable(const std::string& name) {
     // Only a file that can be mapped is registered (and counted): an empty file, or a
     // directory or pipe carrying the name, is reported here and never probed.
     std::string unusable;
-    int fd = openTableFile(name, ".rtbw", &unusable);
+    const FileHandle file = openTableFile(name, ".rtbw", &unusable);
     if (!unusable.empty()) reportUnusable(unusable);
-    if (fd < 0) return;
-    ::close(fd);
+    if (file == NO_FILE) return;
+    closeFile(file);
 
     TbMaterial material;
     if (!materialFromName(name, material)) return;

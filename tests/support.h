@@ -5,12 +5,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "engine/startup.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "tests/shared_data.h"
+
+// The engine a tester is given: the POPCNT build where the processor family has one.
+#ifdef DRELVA_POPCNT_ENGINE_PATH
+#define DRELVA_TESTER_ENGINE_PATH DRELVA_POPCNT_ENGINE_PATH
+#else
+#define DRELVA_TESTER_ENGINE_PATH DRELVA_ENGINE_PATH
+#endif
 
 struct GlobalTablesEnvironment : ::testing::Environment {
     void SetUp() override { initGlobalTables(); }
@@ -23,11 +33,16 @@ inline ::testing::Environment* const globalTablesEnvironment =
 struct TempDir {
     std::string path;
     TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "drelva-test-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path = buffer.data();
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        if (error) return;
+        std::random_device device;
+        std::mt19937_64 random(device());
+        for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+            const std::filesystem::path candidate =
+                base / ("drelva-test-" + std::to_string(random() % 1000000000000ULL));
+            if (std::filesystem::create_directory(candidate, error)) path = candidate.string();
+        }
     }
     ~TempDir() {
         std::error_code ignored;
@@ -35,11 +50,51 @@ struct TempDir {
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::string file(const std::string& name) const { return joinPath(path, name); }
+    // A link to `source` named `name`, or a copy where links need rights the user may lack
+    // (Windows).
     void link(const std::string& source, const std::string& name) const {
-        std::filesystem::create_symlink(source, file(name));
+        std::error_code error;
+        std::filesystem::create_symlink(source, file(name), error);
+        if (error) std::filesystem::copy_file(source, file(name));
     }
 };
+
+// Writes the first `count` lines of the shared tuning positions to `file`. They come from an
+// unpacked copy where the build names one (the Windows tests: wine's cmd has no xz) or the
+// environment's DRELVA_TUNING_SAMPLE does, else from unpacking the shared file. False, with the
+// reason, when neither serves.
+inline bool tuningPositions(size_t count, const std::string& file, std::string& why) {
+    const char* sample = std::getenv("DRELVA_TUNING_SAMPLE");
+#ifdef DRELVA_TUNING_SAMPLE
+    if (!sample || !*sample) sample = DRELVA_TUNING_SAMPLE;
+#endif
+    if (sample && *sample) {
+        std::ifstream in(sample);
+        std::ofstream out(file, std::ios::binary);
+        size_t copied = 0;
+        for (std::string line; copied < count && std::getline(in, line); ++copied)
+            out << line << '\n';
+        if (copied == count && out.flush()) return true;
+        why = std::string("DRELVA_TUNING_SAMPLE ") + sample + " holds fewer than " +
+              std::to_string(count) + " lines";
+        return false;
+    }
+    const std::string data = sharedFile("tuning/positions.fen.xz");
+    if (data.empty()) {
+        why =
+            "reference data tuning/positions.fen.xz not found (../shared is absent in a fresh "
+            "clone)";
+        return false;
+    }
+    std::string ignored;
+    if (runShell("xz -dc " + shellQuote(data) + " 2>" + NULL_DEVICE + " | head -n " +
+                     std::to_string(count) + " > " + shellQuote(file),
+                 ignored) == 0)
+        return true;
+    why = "cannot unpack tuning/positions.fen.xz: xz or head is missing";
+    return false;
+}
 
 // Skips the current test with a clear message when the shared file is absent.
 #define REQUIRE_SHARED_FILE(var, relative)          \

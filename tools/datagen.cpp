@@ -4,7 +4,6 @@
 // the tuners, or every quiet position as a network training record.
 #include <atomic>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "control/search.h"
 #include "io/lines.h"
 #include "io/whole_file.h"
+#include "platform/console.h"
 #include "search/limits.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
@@ -43,10 +43,7 @@ int usage() {
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void onInterrupt(int signal) {
-    interrupted.store(true, std::memory_order_relaxed);
-    std::signal(signal, SIG_DFL);
-}
+void onInterrupt() { interrupted.store(true, std::memory_order_relaxed); }
 
 // Progress and the summary go to standard error: standard output belongs to the search
 // threads' lines, which are switched off for the whole run.
@@ -207,8 +204,7 @@ int datagenCommand(int argc, char** argv) {
     }
 
     lineOutput = nullptr;  // the games' info and bestmove lines are nobody's business
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    onConsoleStop(onInterrupt);
     g.start = getTickCount();
     if (seconds > 0) g.deadline = g.start + uint32_t(seconds * 1000);
     std::vector<std::thread> workers;

@@ -1,16 +1,15 @@
 // Page blocks for the per-thread tables: zeroPages clears exactly the bytes it is given,
 // handing whole pages back and writing the partial ends.
-#include <unistd.h>
-
 #include <cstdint>
 
 #include "board/pages.h"
+#include "platform/memory.h"
 #include "tests/support.h"
 
 namespace {
 
 TEST(Pages, ZeroPagesClearsExactlyItsRange) {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t page = systemPageSize();
     const size_t blockBytes = 6 * page;
     // [begin, begin + length) inside a block of six pages.
     const struct {

@@ -1,12 +1,11 @@
 // drelva-util perft and divide as a user runs them: output shape and exit status.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "tests/support.h"
 
 namespace {
@@ -19,15 +18,8 @@ struct ToolRun {
 ToolRun runUtil(const std::string& arguments) {
     std::string command = std::string(DRELVA_UTIL_PATH) + " " + arguments + " 2>&1";
     ToolRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
     std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.status = runShell(command, text);
     std::stringstream in(text);
     for (std::string line; std::getline(in, line);)
         run.lines.push_back(line);

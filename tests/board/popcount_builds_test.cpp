@@ -6,21 +6,25 @@
 #include "board/types.h"
 #include "tests/support.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #ifdef __clang__
 #pragma clang attribute push(__attribute__((target("popcnt"))), apply_to = function)
 #else
 #pragma GCC push_options
 #pragma GCC target("popcnt")
 #endif
+#endif
 #define DRELVA_POPCNT 1
 namespace instruction {
 #include "board/bitops.h"
 }
 #undef DRELVA_POPCNT
+#if defined(__x86_64__) || defined(__i386__)
 #ifdef __clang__
 #pragma clang attribute pop
 #else
 #pragma GCC pop_options
+#endif
 #endif
 
 namespace {

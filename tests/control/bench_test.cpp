@@ -1,24 +1,20 @@
 // drelva-util bench: the summary lines, and the same node count on every run.
-#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "tests/support.h"
 
 namespace {
 
 std::vector<std::string> runLines(const std::string& command) {
+    std::string text;
+    runShell(command, text);
     std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return lines;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        std::string line(buffer);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    }
-    pclose(pipe);
     return lines;
 }
 
@@ -44,13 +40,8 @@ TEST(Bench, SummaryAndDeterminism) {
 TEST(Bench, RejectsBadArguments) {
     for (const char* args : {"0", "x", "5 0", "5 2000", "5 1 9"}) {
         std::string command = std::string(DRELVA_UTIL_PATH) + " bench " + args + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) {
-        }
-        int status = pclose(pipe);
-        EXPECT_NE(status, 0) << args;
+        std::string ignored;
+        EXPECT_NE(runShell(command, ignored), 0) << args;
     }
 }
 

@@ -1,7 +1,5 @@
 // The engines' command-line commands: bench as a distributed tester reads it, UCI lines run
 // in order, genfens, and the refusals.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "tests/support.h"
 
 namespace {
@@ -20,32 +19,22 @@ struct ProgramRun {
     int status = -1;
 };
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // The program with each argument quoted, standard input empty.
 ProgramRun run(const std::string& program, const std::vector<std::string>& args) {
     TempDir dir;
-    std::string command = quote(program);
+    std::string command = shellQuote(program);
     for (const std::string& a : args)
-        command += " " + quote(a);
-    command += " </dev/null 2>" + quote(dir.file("err"));
+        command += " " + shellQuote(a);
+    command += std::string(" <") + NULL_DEVICE + " 2>" + shellQuote(dir.file("err"));
     ProgramRun result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        std::string line(buffer);
+    std::string out;
+    result.status = runShell(command, out);
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.pop_back();
         result.out.push_back(line);
     }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream err(dir.file("err"));
     std::stringstream text;
     text << err.rdbuf();
@@ -97,7 +86,7 @@ uint64_t utilBenchNodes(const std::string& depth) {
 
 TEST(CommandLine, BenchReadsAsOpenBenchReadsIt) {
     // The fingerprint depth, as the tester runs it: the same count as drelva-util bench.
-    const ProgramRun bench = run(DRELVA_POPCNT_ENGINE_PATH, {"bench"});
+    const ProgramRun bench = run(DRELVA_TESTER_ENGINE_PATH, {"bench"});
     ASSERT_EQ(bench.status, 0) << bench.err;
     ASSERT_FALSE(bench.out.empty());
     uint64_t nodes = 0, nps = 0;
@@ -186,7 +175,7 @@ TEST(CommandLine, GenfensIsDeterministicAndBalanced) {
     ASSERT_EQ(fens.size(), 12u);
     EXPECT_EQ(std::set<std::string>(fens.begin(), fens.end()).size(), fens.size());
     // The other build, and the same request again: the same positions.
-    EXPECT_EQ(genfens(DRELVA_POPCNT_ENGINE_PATH, "genfens 12 seed 20260101 book None", status),
+    EXPECT_EQ(genfens(DRELVA_TESTER_ENGINE_PATH, "genfens 12 seed 20260101 book None", status),
               fens);
     EXPECT_NE(genfens(DRELVA_ENGINE_PATH, "genfens 12 seed 20260102 book None", status), fens);
 

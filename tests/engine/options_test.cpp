@@ -1,5 +1,6 @@
 // The options on search objects in this process: where each value lands, and which values
 // are refused. (The messages themselves are checked through the engine process.)
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -148,14 +149,15 @@ TEST_F(Options, ClearHashEmptiesTheTable) {
 TEST_F(Options, SyzygyPathKeepsSpacesInDirectoryNames) {
     REQUIRE_SHARED_FILE(table, "syzygy/KQvK.rtbw");
     TempDir dir;
-    const std::string spaced = dir.path + "/with  two spaces";
-    ASSERT_EQ(mkdir(spaced.c_str(), 0700), 0);
-    ASSERT_EQ(symlink(table.c_str(), (spaced + "/KQvK.rtbw").c_str()), 0);
+    // On Windows the temporary directory also starts with a drive letter.
+    const std::string spaced = dir.file("with  two spaces");
+    ASSERT_TRUE(std::filesystem::create_directory(spaced));
+    dir.link(table, "with  two spaces/KQvK.rtbw");
     // The tokens of the value are joined by single spaces, so the double space is lost; a
     // directory with single spaces is found.
-    const std::string single = dir.path + "/with one space";
-    ASSERT_EQ(mkdir(single.c_str(), 0700), 0);
-    ASSERT_EQ(symlink(table.c_str(), (single + "/KQvK.rtbw").c_str()), 0);
+    const std::string single = dir.file("with one space");
+    ASSERT_TRUE(std::filesystem::create_directory(single));
+    dir.link(table, "with one space/KQvK.rtbw");
 
     set("setoption name SyzygyPath value " + single);
     EXPECT_EQ(output, "Found 1 tablebases.\n");

@@ -2,11 +2,12 @@
 // a short game over the xboard protocol with pondering on. polyglot puts "ponder" after the
 // clocks ("go wtime ... btime ... ponder"); every such search must wait for the adapter's
 // ponderhit or stop before it answers.
-#include <unistd.h>
-
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/movegen.h"
@@ -25,7 +26,7 @@ bool startsWith(const std::string& line, const std::string& prefix) {
 
 std::string findPolyglot() {
     for (const char* path : {"/usr/games/polyglot", "/usr/bin/polyglot", "/usr/local/bin/polyglot"})
-        if (access(path, X_OK) == 0) return path;
+        if (std::filesystem::exists(path)) return path;
     return "";
 }
 
@@ -99,6 +100,9 @@ std::string otherMove(Position& pos, const std::string& avoid) {
 }  // namespace
 
 TEST(Polyglot, PonderSearchesWaitForPonderhitOrStop) {
+#ifdef _WIN32
+    GTEST_SKIP() << "polyglot is a Linux program: it cannot start the Windows engine under wine";
+#endif
     const std::string polyglot = findPolyglot();
     if (polyglot.empty()) GTEST_SKIP() << "polyglot is not installed (Debian package polyglot)";
 
@@ -147,7 +151,7 @@ TEST(Polyglot, PonderSearchesWaitForPonderhitOrStop) {
         // next move.
         Pondering pondering;
         for (int wait = 0; wait < 50 && pondering.searches <= turn; ++wait) {
-            usleep(100 * 1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             pondering = ponderingOf(readFile(dir.file("polyglot.log")));
         }
         const bool current = pondering.searches > turn && parseMove(pondering.move, pos) != NoMove;

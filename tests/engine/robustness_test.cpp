@@ -1,7 +1,5 @@
 // What a GUI, a file or a user sends must never end or hang the engine: unusable table files,
 // a second go during a search, memory that cannot be had, numbers far out of range.
-#include <sys/stat.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
@@ -110,11 +108,16 @@ TEST(Robustness, NumbersFarOutOfRangeSearchNormally) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define DRELVA_SANITIZED 1
+#if defined(_WIN32)
+#define DRELVA_NO_LIMIT \
+    "the limited machine needs a POSIX shell's ulimit -v, and /proc to count threads"
+#elif defined(DRELVA_TEST_EMULATED)
+#define DRELVA_NO_LIMIT "under qemu the address-space limit and the thread count are the emulator's"
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DRELVA_NO_LIMIT "the sanitizers reserve more address space than the limit allows"
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define DRELVA_SANITIZED 1
+#define DRELVA_NO_LIMIT "the sanitizers reserve more address space than the limit allows"
 #endif
 #endif
 
@@ -125,12 +128,12 @@ struct LimitedEngine {
     std::string script = dir.file("limited");
     LimitedEngine() {
         std::ofstream(script) << "#!/bin/sh\nulimit -v 3000000\nexec " << enginePath() << "\n";
-        EXPECT_EQ(chmod(script.c_str(), 0700), 0);
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     }
 };
 
 // Threads of the process: the command loop, the main search thread and the workers.
-int threadCount(const Engine& engine) {
+[[maybe_unused]] int threadCount(const Engine& engine) {
     std::ifstream status("/proc/" + std::to_string(engine.pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (startsWith(line, "Threads:")) return std::atoi(line.c_str() + 8);
@@ -138,8 +141,8 @@ int threadCount(const Engine& engine) {
 }
 
 TEST(Robustness, ThreadsThatCannotBeHadKeepThePreviousCount) {
-#ifdef DRELVA_SANITIZED
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#ifdef DRELVA_NO_LIMIT
+    GTEST_SKIP() << DRELVA_NO_LIMIT;
 #else
     // The engine says so and goes on with 3.
     LimitedEngine limited;
@@ -162,8 +165,8 @@ TEST(Robustness, ThreadsThatCannotBeHadKeepThePreviousCount) {
 }
 
 TEST(Robustness, AsManyThreadsAsCanBeHadLeaveTheEngineWorking) {
-#ifdef DRELVA_SANITIZED
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#ifdef DRELVA_NO_LIMIT
+    GTEST_SKIP() << DRELVA_NO_LIMIT;
 #else
     // Once the workers have taken nearly all the system allows, clearing the table (which
     // starts one short-lived thread per search thread) and the first search must still work:

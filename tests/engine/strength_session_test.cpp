@@ -1,6 +1,5 @@
 // Elo levels through the engine process: nothing changes with UCI_LimitStrength off, and a
 // fixed seed (drelva-util uci --seed) makes a level replay its moves.
-#include <sys/stat.h>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -52,20 +51,11 @@ TEST(StrengthSession, OptionOffChangesNothing) {
 }
 
 TEST(StrengthSession, FixedSeedReplaysALevel) {
-    // The tool's session, started through a script since the process helper passes no
-    // arguments.
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    const std::string script = dir.file("seeded");
-    {
-        std::ofstream out(script);
-        out << "#!/bin/sh\nexec '" << DRELVA_UTIL_PATH << "' uci --seed 20261225\n";
-    }
-    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    // The tool's session.
 
     std::vector<Lines> answers;
     for (int run = 0; run < 2; ++run) {
-        EngineProcess engine{script};
+        EngineProcess engine{DRELVA_UTIL_PATH, "", {"uci", "--seed", "20261225"}};
         std::string banner;
         ASSERT_TRUE(engine.readLine(banner));
         engine.send("setoption name Hash value 16");

@@ -70,14 +70,18 @@ TEST(EngineProcess, UciListsIdentificationAndOptions) {
 }
 
 TEST(EngineProcess, PopcntBuildNamesItself) {
+#ifndef DRELVA_POPCNT_ENGINE_PATH
+    GTEST_SKIP() << "this processor family has no POPCNT build";
+#else
     const std::string path = popcntEnginePath();
-    if (access(path.c_str(), X_OK) != 0) GTEST_SKIP() << path << " is not built";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not built";
     Engine engine(path);
     ASSERT_TRUE(engine.bannerRead);
     engine.send("uci");
     Lines lines = engine.readUntil("uciok");
     ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[0], "id name Drelva 2.3.1 64 POPCNT");
+#endif
 }
 
 TEST(EngineProcess, QuietLinesAndIsready) {

@@ -1,8 +1,8 @@
 // drelva-util eval: the per-step table and the final value of the evaluation.
-#include <cstdio>
 #include <sstream>
 #include <vector>
 
+#include "platform/process.h"
 #include "tests/eval/helpers.h"
 
 namespace {
@@ -15,13 +15,8 @@ struct ToolRun {
 ToolRun runEval(const std::string& arguments) {
     ToolRun run{};
     const std::string command = std::string(DRELVA_UTIL_PATH) + " eval " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, {}};
     std::string text;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        text.append(buffer, n);
-    run.status = pclose(pipe);
+    run.status = runShell(command, text);
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         run.lines.push_back(line);
@@ -44,7 +39,7 @@ bool findPair(const ToolRun& run, const std::string& label, int& mid, int& end) 
 TEST(EvalTool, StepsTotalPhaseAndValueAfterOneEFour) {
     const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
     // The FEN as one quoted argument and as separate words gives the same output.
-    const ToolRun quoted = runEval("'" + fen + "'");
+    const ToolRun quoted = runEval(shellQuote(fen));
     const ToolRun words = runEval(fen);
     ASSERT_EQ(0, quoted.status);
     EXPECT_EQ(quoted.lines, words.lines);

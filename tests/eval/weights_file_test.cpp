@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "eval/weights_file.h"
+#include "platform/process.h"
 #include "tests/engine/engine_process.h"
 #include "tests/eval/helpers.h"
 #include "tune/optimiser.h"
@@ -39,14 +40,8 @@ int firstFreeIndex() {
 
 // Standard output of a shell command, with standard error too unless `errors` is false.
 std::string runCommand(const std::string& command, int& status, bool errors = true) {
-    FILE* pipe = popen((command + (errors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
-    if (!pipe) return status = -1, std::string();
     std::string text;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        text.append(buffer, n);
-    status = pclose(pipe);
-    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    status = runShell(command + (errors ? " 2>&1" : std::string(" 2>") + NULL_DEVICE), text);
     return text;
 }
 
@@ -154,7 +149,6 @@ TEST(WeightsFile, ProgramsTakeTheFlagAndRefuseABadFileBeforeStarting) {
     tempo[size_t(paramOffset("Mid_Tempo"))] = 131;  // a fixed value: needs --allow-fixed
     writeWeights(tempo, dir.file("tempo.txt"));
     const std::string util = DRELVA_UTIL_PATH;
-    const std::string engine = DRELVA_ENGINE_PATH;
     const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     int status = 0;
 
@@ -168,7 +162,7 @@ TEST(WeightsFile, ProgramsTakeTheFlagAndRefuseABadFileBeforeStarting) {
     EXPECT_NE(std::string::npos, out.find("line 85: Mid_Tempo value 1 is fixed at 31")) << out;
 
     // The engines: a bad file ends them before the banner, with status 1 and nothing on stdout.
-    for (const std::string& program : {engine, engine + "-popcnt"}) {
+    for (const std::string& program : engineBuilds()) {
         out = runCommand("echo uci | " + program + " --weights " + dir.file("tempo.txt"), status,
                          false);
         EXPECT_EQ(1, status) << program;

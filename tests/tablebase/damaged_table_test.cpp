@@ -1,8 +1,6 @@
 // Loading checks: every reference file loads, damaged copies are refused or stay inside their
 // bytes, and the decoder's block walk on a small hand-made table. Run under AddressSanitizer to
 // see the reads stay inside the copies.
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "tablebase/format.h"
@@ -182,7 +180,9 @@ TEST(TablebaseFiles, FilesThatCannotBeMappedAreNotRegistered) {
     } cases[] = {
         {"empty file", [](const std::string& path) { writeBytes(path, {}); }},
         {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
-        {"pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+#ifndef _WIN32  // Windows has no pipes in the file system
+        {"pipe", [](const std::string& path) { ASSERT_TRUE(makeNamedPipe(path)); }},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

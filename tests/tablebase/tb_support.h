@@ -2,7 +2,6 @@
 // with links or altered copies of them, and a position record from a FEN.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>

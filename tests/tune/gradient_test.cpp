@@ -15,6 +15,7 @@
 #include "eval/params.h"
 #include "eval/tables.h"
 #include "eval/weights_file.h"
+#include "platform/process.h"
 #include "tests/engine/engine_process.h"
 #include "tests/support.h"
 #include "tune/gradient.h"
@@ -59,12 +60,10 @@ std::vector<TuningRecord> fixtureRecords() {
 // The fixture, and when the shared data is there the first 3000 of its positions as well.
 std::vector<TuningRecord> sampleRecords() {
     std::vector<TuningRecord> records = fixtureRecords();
-    const std::string data = sharedFile("tuning/positions.fen.xz");
-    if (data.empty()) return records;
     TempDir dir;
     const std::string file = dir.file("sample.fen");
-    const std::string command = "xz -dc '" + data + "' 2>/dev/null | head -n 3000 > '" + file + "'";
-    if (std::system(command.c_str()) != 0) return records;
+    std::string why;
+    if (!tuningPositions(3000, file, why)) return records;
     for (const TuningRecord& r : loadPositions(file))
         records.push_back(r);
     return records;
@@ -273,16 +272,12 @@ TEST(TuneTool, FitsTunesChecksAndWritesAWeightsFile) {
             out << "10="[i++ % 3] << ' ' << fen << '\n';
     }
     const std::string output = dir.file("tuned.txt");
-    const std::string command = std::string(DRELVA_UTIL_PATH) + " tune '" +
-                                dir.file("positions.fen") + "' --iterations 20 --quiet --check" +
-                                " --freeze End_King --output '" + output + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const std::string command = std::string(DRELVA_UTIL_PATH) + " tune " +
+                                shellQuote(dir.file("positions.fen")) +
+                                " --iterations 20 --quiet --check" +
+                                " --freeze End_King --output " + shellQuote(output) + " 2>&1";
     std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        text += buffer;
-    ASSERT_EQ(pclose(pipe), 0) << text;
+    ASSERT_EQ(runShell(command, text), 0) << text;
 
     EXPECT_NE(text.find("calculate optimal K:"), std::string::npos) << text;
     EXPECT_NE(text.find("mismatches 0"), std::string::npos) << text;
@@ -314,19 +309,22 @@ TEST(TuneTool, FitsTunesChecksAndWritesAWeightsFile) {
 
     // With more evidence asked for than 16 positions hold, every weight keeps its value.
     const std::string kept = dir.file("kept.txt");
-    ASSERT_EQ(std::system((std::string(DRELVA_UTIL_PATH) + " tune '" + dir.file("positions.fen") +
-                           "' --iterations 5 --quiet --min-positions 100 --output '" + kept +
-                           "' >/dev/null 2>&1")
-                              .c_str()),
-              0);
+    const std::string quiet = std::string(" >") + NULL_DEVICE + " 2>&1";
+    std::string ignored;
+    ASSERT_EQ(
+        runShell(std::string(DRELVA_UTIL_PATH) + " tune " + shellQuote(dir.file("positions.fen")) +
+                     " --iterations 5 --quiet --min-positions 100 --output " + shellQuote(kept) +
+                     quiet,
+                 ignored),
+        0);
     ASSERT_TRUE(readWeightsFile(kept, false, loaded, error)) << error;
     EXPECT_EQ(loaded, defaults());
 
     // Bad arguments are refused with the usage.
-    EXPECT_NE(std::system((std::string(DRELVA_UTIL_PATH) + " tune >/dev/null 2>&1").c_str()), 0);
-    EXPECT_NE(std::system((std::string(DRELVA_UTIL_PATH) + " tune '" + dir.file("positions.fen") +
-                           "' --freeze Mid_Nothing >/dev/null 2>&1")
-                              .c_str()),
+    EXPECT_NE(runShell(std::string(DRELVA_UTIL_PATH) + " tune" + quiet, ignored), 0);
+    EXPECT_NE(runShell(std::string(DRELVA_UTIL_PATH) + " tune " +
+                           shellQuote(dir.file("positions.fen")) + " --freeze Mid_Nothing" + quiet,
+                       ignored),
               0);
 }
 

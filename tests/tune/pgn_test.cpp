@@ -1,10 +1,5 @@
 // Games from PGN: what the writers of the field put in their files, the quiet test, and
 // drelva-util positions on damaged games and when interrupted.
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +13,7 @@
 #include "board/notation.h"
 #include "control/search.h"
 #include "io/lines.h"
+#include "platform/process.h"
 #include "search/transposition.h"
 #include "tests/control/capture.h"
 #include "tests/support.h"
@@ -29,7 +25,9 @@ namespace {
 
 std::vector<PgnGame> readAll(const std::string& text) {
     std::vector<PgnGame> games;
-    std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    TempDir dir;
+    std::ofstream(dir.file("games.pgn"), std::ios::binary) << text;
+    std::FILE* in = std::fopen(dir.file("games.pgn").c_str(), "rb");
     if (!in) return games;
     PgnReader reader(in);
     for (PgnGame game; reader.next(game);)
@@ -237,10 +235,11 @@ std::string slurp(const std::string& file) {
 int runUtil(const std::string& args, std::string& err) {
     TempDir dir;
     const std::string command =
-        std::string(DRELVA_UTIL_PATH) + " " + args + " >/dev/null 2>" + dir.file("err");
-    const int status = std::system(command.c_str());
+        std::string(DRELVA_UTIL_PATH) + " " + args + " >" + NULL_DEVICE + " 2>" + dir.file("err");
+    std::string ignored;
+    const int status = runShell(command, ignored);
     err = slurp(dir.file("err"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 const char* const QuietGame =
@@ -345,15 +344,11 @@ TEST(PositionsTool, AnInterruptedRunLeavesNoFileUnderTheName) {
     for (const bool older : {false, true}) {
         TempDir dir;
         const std::string fifo = dir.file("games.pgn"), output = dir.file("out.fen");
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        signal(SIGPIPE, SIG_IGN);  // the killed reader must fail the test, not end it
+        if (!makeNamedPipe(fifo)) GTEST_SKIP() << "no named pipes (mkfifo) on this system";
         if (older) std::ofstream(output) << "= older\n";
-        const pid_t child = fork();
-        if (child == 0) {
-            execl(DRELVA_UTIL_PATH, DRELVA_UTIL_PATH, "positions", "--min-ply", "0", "--output",
-                  output.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        ChildProcess child;  // also keeps the killed reader from ending this process by SIGPIPE
+        ASSERT_TRUE(child.start(DRELVA_UTIL_PATH,
+                                {"positions", "--min-ply", "0", "--output", output, fifo}));
         std::FILE* games = std::fopen(fifo.c_str(), "w");  // waits for the reader
         ASSERT_NE(games, nullptr);
         // More than the reader takes in one gulp, so that it has positions to write.
@@ -371,11 +366,9 @@ TEST(PositionsTool, AnInterruptedRunLeavesNoFileUnderTheName) {
         }
         EXPECT_TRUE(partial);
         // ... when the run dies before the input ends.
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        child.kill();
         std::fclose(games);
-        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(child.status, 128 + 9) << "ended by the kill";
         if (older)
             EXPECT_EQ(slurp(output), "= older\n");
         else

@@ -15,6 +15,7 @@
 #include "control/output.h"
 #include "control/search.h"
 #include "io/lines.h"
+#include "platform/process.h"
 #include "search/transposition.h"
 #include "tests/control/capture.h"
 #include "tests/engine/engine_process.h"
@@ -199,13 +200,8 @@ TEST(SelfPlay, LinesAndOpenings) {
 }
 
 std::string run(const std::string& command) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return "popen failed";
     std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        text += buffer;
-    const int status = pclose(pipe);
+    const int status = runShell(command + " 2>&1", text);
     return status == 0 ? text : "exit status " + std::to_string(status) + ": " + text;
 }
 
@@ -220,9 +216,9 @@ TEST(DatagenTool, WritesPositionsTheTunersRead) {
              << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n";
     }
     const std::string output = dir.file("generated.fen");
-    const std::string text =
-        run(std::string(DRELVA_UTIL_PATH) + " datagen --openings '" + dir.file("book.epd") +
-            "' --output '" + output + "' --games 4 --nodes 300 --threads 2 --seed 3 --quiet");
+    const std::string text = run(
+        std::string(DRELVA_UTIL_PATH) + " datagen --openings " + shellQuote(dir.file("book.epd")) +
+        " --output " + shellQuote(output) + " --games 4 --nodes 300 --threads 2 --seed 3 --quiet");
     long long reported = -1;
     const size_t at = text.find("positions ");
     ASSERT_NE(at, std::string::npos) << text;
@@ -248,11 +244,11 @@ TEST(DatagenTool, WritesPositionsTheTunersRead) {
         distinct.insert(line.substr(2));
     EXPECT_EQ(loadPositions(output).size(), distinct.size());
 
-    EXPECT_NE(run(std::string(DRELVA_UTIL_PATH) + " datagen --output '" + output + "'")
+    EXPECT_NE(run(std::string(DRELVA_UTIL_PATH) + " datagen --output " + shellQuote(output))
                   .rfind("exit status", 0),
               std::string::npos);
-    EXPECT_NE(run(std::string(DRELVA_UTIL_PATH) + " datagen --openings '" +
-                  dir.file("missing.epd") + "' --output '" + output + "'")
+    EXPECT_NE(run(std::string(DRELVA_UTIL_PATH) + " datagen --openings " +
+                  shellQuote(dir.file("missing.epd")) + " --output " + shellQuote(output))
                   .rfind("exit status", 0),
               std::string::npos);
 }

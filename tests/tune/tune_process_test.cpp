@@ -34,14 +34,12 @@ struct Tuner : EngineProcess {
 };
 
 TEST(TuneProcess, FitsKThenImprovesAndWritesTheWeights) {
-    REQUIRE_SHARED_FILE(data, "tuning/positions.fen.xz");
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     // 2400 positions: twelve equal chunks with nothing left over, so every shuffle sees the
     // same positions and the error can only go down.
-    const std::string command =
-        "xz -dc '" + data + "' 2>/dev/null | head -n 2400 > '" + dir.file("positions.fen") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string why;
+    if (!tuningPositions(2400, dir.file("positions.fen"), why)) GTEST_SKIP() << why;
     ASSERT_EQ(lineCount(dir.file("positions.fen")), 2400u);
 
     Tuner tuner(dir);

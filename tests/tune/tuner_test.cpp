@@ -1,7 +1,5 @@
 // The tuner in this process: the positions file, the pooled error, the K fit, the descent,
 // the progress line and the weights file.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -69,13 +67,12 @@ struct InTempDir : ::testing::Test {
     TempDir dir;
     std::string previous;
     void SetUp() override {
-        char buffer[4096];
-        previous = getcwd(buffer, sizeof buffer) ? buffer : ".";
+        previous = std::filesystem::current_path().string();
         ASSERT_FALSE(dir.path.empty());
-        ASSERT_EQ(chdir(dir.path.c_str()), 0);
+        std::filesystem::current_path(dir.path);
     }
     void TearDown() override {
-        EXPECT_EQ(chdir(previous.c_str()), 0);
+        std::filesystem::current_path(previous);
         deriveEvalTables(std::vector<int32_t>(DefaultWeights, DefaultWeights + WEIGHT_COUNT));
     }
 };

@@ -1,10 +1,9 @@
 // drelva-util wdl: the fit of the win/draw/loss model to game results.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/process.h"
 #include "tests/shared_data.h"
 #include "tests/support.h"
 
@@ -17,29 +16,23 @@ struct ToolRun {
 
 ToolRun runWdl(const std::string& arguments) {
     const std::string command =
-        std::string(DRELVA_UTIL_PATH) + " wdl " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
+        std::string(DRELVA_UTIL_PATH) + " wdl " + arguments + " 2>" + NULL_DEVICE;
     std::string text;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        text.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    const int status = runShell(command, text);
+    return {status, text};
 }
 
 TEST(WdlFit, BeatsConstantSharesOnTheHeldOutPositionsAndRepeatsItself) {
-    REQUIRE_SHARED_FILE(data, "tuning/positions.fen.xz");
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     const std::string file = dir.file("positions.fen");
-    const std::string command = "xz -dc '" + data + "' 2>/dev/null | head -n 6000 > '" + file + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string why;
+    if (!tuningPositions(6000, file, why)) GTEST_SKIP() << why;
 
-    const ToolRun first = runWdl("'" + file + "' --iterations 400");
+    const ToolRun first = runWdl(shellQuote(file) + " --iterations 400");
     ASSERT_EQ(first.status, 0) << first.out;
     // The same file gives the same figures, to the last digit.
-    EXPECT_EQ(runWdl("'" + file + "' --iterations 400").out, first.out);
+    EXPECT_EQ(runWdl(shellQuote(file) + " --iterations 400").out, first.out);
 
     const size_t at = first.out.find("log-loss, held out: ");
     ASSERT_NE(at, std::string::npos) << first.out;

@@ -1,9 +1,5 @@
 // Output files written whole: the name holds the previous file until the new one is complete,
 // and drelva-util datagen stopped by Ctrl-C still writes every finished game, in either format.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +8,7 @@
 #include <thread>
 
 #include "io/whole_file.h"
+#include "platform/process.h"
 #include "tests/support.h"
 #include "train/records.h"
 #include "tune/positions.h"
@@ -67,13 +64,11 @@ TEST(WholeFile, TheNameChangesOnlyOnCommit) {
 std::string interruptedDatagen(const std::string& openings, const TempDir& dir,
                                const char* format) {
     const std::string output = dir.file("generated");
-    const pid_t child = fork();
-    if (child == 0) {
-        execl(DRELVA_UTIL_PATH, DRELVA_UTIL_PATH, "datagen", "--openings", openings.c_str(),
-              "--output", output.c_str(), "--games", "1000000", "--nodes", "300", "--quiet",
-              "--format", format, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    ChildProcess child;
+    EXPECT_TRUE(child.start(DRELVA_UTIL_PATH,
+                            {"datagen", "--openings", openings, "--output", output, "--games",
+                             "1000000", "--nodes", "300", "--quiet", "--format", format},
+                            "", true));
     // Until some games are in the temporary file; the name itself stays free meanwhile.
     bool started = false;
     for (int wait = 0; wait < 1000 && !started; ++wait) {
@@ -83,10 +78,8 @@ std::string interruptedDatagen(const std::string& openings, const TempDir& dir,
     }
     EXPECT_TRUE(started);
     EXPECT_FALSE(std::filesystem::exists(output));
-    kill(child, SIGINT);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(child.interrupt());
+    EXPECT_EQ(child.waitExit(60000), 0);
     EXPECT_EQ(filesIn(dir.path), 1) << "no temporary file left";
     return output;
 }

@@ -1,0 +1,15 @@
+# Cross-compiling for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu. The test programs
+# run under qemu's user-mode emulator.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+find_program(DRELVA_QEMU NAMES qemu-aarch64-static qemu-aarch64)
+if(DRELVA_QEMU)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DRELVA_QEMU} -L /usr/aarch64-linux-gnu)
+endif()
