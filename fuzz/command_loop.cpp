@@ -3,9 +3,6 @@
 // tablebase changes, positions and raw junk lines. A watchdog fails the run when a command
 // does not return within WatchdogMs; after every input the search must be idle again and
 // every go that started a search must have been answered by exactly one bestmove line.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -26,6 +23,7 @@
 #include "engine/parsing.h"
 #include "engine/startup.h"
 #include "io/lines.h"
+#include "platform/process.h"
 #include "search/transposition.h"
 
 namespace {
@@ -56,7 +54,7 @@ const char* const Fens[] = {
 // Numbers as a GUI might send them, sane and broken.
 const char* const OddNumbers[] = {"0", "-1", "4294967295", "2147483648", "-99999999999", "abc"};
 
-int outputPipe[2];
+int outputPipe = -1;  // the reading end of standard output
 std::atomic<uint64_t> bestMoveLines{0};
 std::atomic<uint64_t> syncSeen{0};
 
@@ -68,7 +66,7 @@ void readOutput() {
     std::string pending;
     char buffer[65536];
     for (;;) {
-        ssize_t n = read(outputPipe[0], buffer, sizeof buffer);
+        const long n = readCaptured(outputPipe, buffer, sizeof buffer);
         if (n <= 0) return;
         pending.append(buffer, size_t(n));
         size_t start = 0;
@@ -111,7 +109,7 @@ void endCommand() { commandStart.store(0); }
 MainSearch* setUp() {
     initGlobalTables();
     // Everything the engine writes goes into a pipe that one thread reads and counts.
-    if (pipe(outputPipe) != 0 || dup2(outputPipe[1], STDOUT_FILENO) < 0) return nullptr;
+    if ((outputPipe = captureStandardOutput()) < 0) return nullptr;
     std::thread(readOutput).detach();
     std::thread(watch).detach();
     if (!transTable.resize(2, 1)) return nullptr;

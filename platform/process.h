@@ -1,6 +1,7 @@
 // Other programs started from this one, as the test programs start the engine and the tools:
 // a command line through the system's shell, or a child process driven through pipes.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ std::string shellQuote(const std::string& word);
 // standard output in `output`; its exit status, or -1 when it could not run or did not end
 // by itself.
 int runShell(const std::string& command, std::string& output);
+
+// Sends this process's standard output from now on into a pipe, and returns the pipe's reading
+// end; -1 when it cannot. readCaptured reads from that end: the bytes read, 0 once the pipe is
+// closed, -1 on failure.
+int captureStandardOutput();
+long readCaptured(int readEnd, char* buffer, size_t size);
 
 // A child process whose standard input and output are pipes held by this process; its
 // standard error is this process's.

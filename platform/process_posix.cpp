@@ -41,6 +41,17 @@ int runShell(const std::string& command, std::string& output) {
     return raw == -1 || !WIFEXITED(raw) ? -1 : WEXITSTATUS(raw);
 }
 
+int captureStandardOutput() {
+    int ends[2];
+    if (pipe(ends) != 0) return -1;
+    if (dup2(ends[1], STDOUT_FILENO) < 0) return -1;
+    return ends[0];
+}
+
+long readCaptured(int readEnd, char* buffer, size_t size) {
+    return long(::read(readEnd, buffer, size));
+}
+
 ChildProcess::~ChildProcess() {
     kill();
     closeInput();

@@ -1,6 +1,9 @@
 // Child processes on Windows.
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which they build on.
+#include <fcntl.h>
+#include <io.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,6 +30,17 @@ int runShell(const std::string& command, std::string& output) {
         output.append(buffer, n);
     // Text mode: the CR LF line ends of Windows programs arrive as line feeds.
     return _pclose(pipe);
+}
+
+int captureStandardOutput() {
+    int ends[2];
+    if (_pipe(ends, 1 << 16, _O_BINARY) != 0) return -1;
+    if (_dup2(ends[1], 1) != 0) return -1;
+    return ends[0];
+}
+
+long readCaptured(int readEnd, char* buffer, size_t size) {
+    return long(_read(readEnd, buffer, unsigned(size)));
 }
 
 namespace {

@@ -174,20 +174,22 @@ TEST(TablebaseFiles, FilesThatCannotBeMappedAreNotRegistered) {
     // is set, not counted, never probed; a usable file of the name in a later directory
     // serves instead.
     REQUIRE_TABLES(dir);
+    // Each maker says whether this system can make the thing at all; the pipe comes last, so
+    // that where there is none (Windows) the other cases have run when the test skips.
     const struct {
         const char* what;
-        void (*make)(const std::string& path);
+        bool (*make)(const std::string& path);
     } cases[] = {
-        {"empty file", [](const std::string& path) { writeBytes(path, {}); }},
-        {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
-#ifndef _WIN32  // Windows has no pipes in the file system
-        {"pipe", [](const std::string& path) { ASSERT_TRUE(makeNamedPipe(path)); }},
-#endif
+        {"empty file", [](const std::string& path) { return writeBytes(path, {}), true; }},
+        {"directory",
+         [](const std::string& path) { return std::filesystem::create_directory(path); }},
+        {"pipe", [](const std::string& path) { return makeNamedPipe(path); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir bad, good;
-        c.make(bad.file("KQvK.rtbw"));
+        if (!c.make(bad.file("KQvK.rtbw")))
+            GTEST_SKIP() << "cannot make a " << c.what << " here (Windows has no named pipes)";
         good.link(dir + "/KQvK.rtbw", "KQvK.rtbw");
         const std::string report = "Unusable table file " + bad.file("KQvK.rtbw") +
                                    ": empty, unreadable or not a regular file.\n";
