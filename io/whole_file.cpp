@@ -48,3 +48,10 @@ void WholeFile::discard() {
     if (!temporary.empty()) std::remove(temporary.c_str());
     temporary.clear();
 }
+
+bool writeWholeFile(const std::string& name, const void* bytes, size_t count, std::string& error) {
+    WholeFile file;
+    if (!file.open(name, error)) return false;
+    std::fwrite(bytes, 1, count, file.file);
+    return file.commit(error);
+}

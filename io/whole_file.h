@@ -24,3 +24,6 @@ struct WholeFile {
     // Closes and removes the temporary file; the target is not touched.
     void discard();
 };
+
+// Writes the bytes as a whole file: all of them under the name, or nothing (with the reason).
+bool writeWholeFile(const std::string& name, const void* bytes, size_t count, std::string& error);

@@ -120,10 +120,7 @@ bool parseCheckpoint(const std::vector<uint8_t>& bytes, TrainerState& state, std
 
 bool writeCheckpoint(const TrainerState& state, const std::string& path, std::string& error) {
     const std::vector<uint8_t> bytes = checkpointBytes(state);
-    WholeFile file;
-    if (!file.open(path, error)) return false;
-    std::fwrite(bytes.data(), 1, bytes.size(), file.file);
-    return file.commit(error);
+    return writeWholeFile(path, bytes.data(), bytes.size(), error);
 }
 
 bool readCheckpoint(const std::string& path, TrainerState& state, std::string& error) {

@@ -292,10 +292,7 @@ bool parseNetworkFile(const std::vector<uint8_t>& bytes, IntegerNetwork& net, st
 
 bool writeNetworkFile(const IntegerNetwork& net, const std::string& path, std::string& error) {
     const std::vector<uint8_t> bytes = networkFileBytes(net);
-    WholeFile file;
-    if (!file.open(path, error)) return false;
-    std::fwrite(bytes.data(), 1, bytes.size(), file.file);
-    return file.commit(error);
+    return writeWholeFile(path, bytes.data(), bytes.size(), error);
 }
 
 QuantisationError quantisationError(const FloatNetwork& net, const IntegerNetwork& quantised,
