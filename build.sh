@@ -4,7 +4,9 @@
 #   bash build.sh engine         install cmake and g++ if missing, build the engines and
 #                                drelva-util in build/
 #   bash build.sh test           also install GoogleTest (and polyglot for the adapter test),
-#                                build everything, run every test and list the skipped ones
+#                                build everything, run every test and list the skipped ones,
+#                                then check the Windows and ARM64 cross builds under wine and
+#                                qemu (tests/cross_smoke.sh, which installs those)
 #   bash build.sh windows        cross-build drelva.exe, drelva-popcnt.exe and drelva-util.exe
 #                                for 64-bit Windows into build-windows/ (mingw-w64, static)
 #   bash build.sh arm64          cross-build drelva and drelva-util for ARM64 Linux into
@@ -234,7 +236,11 @@ engine | test)
   configure build "$tests"
   cmake --build build -j "$jobs"
   [ "$mode" = engine ] && exit 0
-  runTests build
+  status=0
+  runTests build || status=$?
+  # Then the Windows and ARM64 programs, cross-built and checked under wine and qemu.
+  bash tests/cross_smoke.sh || status=$?
+  exit $status
   ;;
 windows)
   windowsBuild OFF
