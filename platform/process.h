@@ -9,6 +9,8 @@
 extern const char* const NULL_DEVICE;
 // `word` quoted so that the shell passes it on as one argument, unchanged.
 std::string shellQuote(const std::string& word);
+// The start of a shell command line that runs the rest of it in `directory` ("cd DIR && ").
+std::string shellInDirectory(const std::string& directory);
 // Runs a command line through the shell (sh on POSIX systems, cmd on Windows), collecting its
 // standard output in `output`; its exit status, or -1 when it could not run or did not end
 // by itself.

@@ -21,6 +21,10 @@ std::string shellQuote(const std::string& word) {
     return quoted + "'";
 }
 
+std::string shellInDirectory(const std::string& directory) {
+    return "cd " + shellQuote(directory) + " && ";
+}
+
 namespace {
 
 int exitStatus(int raw) {

@@ -19,6 +19,11 @@ std::string shellQuote(const std::string& word) {
     return "\"" + word + "\"";
 }
 
+// cmd's cd changes the drive too only with /d.
+std::string shellInDirectory(const std::string& directory) {
+    return "cd /d " + shellQuote(directory) + " && ";
+}
+
 int runShell(const std::string& command, std::string& output) {
     // cmd /c drops the first and the last double quote of a line that starts with one:
     // one more pair around the whole line keeps the words' quotes.

@@ -1,7 +1,5 @@
 // drelva-util refuses a flag's number that is no number or out of range: one line on stderr
 // naming the command and the flag, status 2, and nothing run.
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -28,7 +26,7 @@ const Refusal Refusals[] = {
      "\"2147483648\""},
     {"positions --min-ply 4x games.pgn",
      "drelva-util positions: --min-ply needs a whole number from 0 to 2147483647, not \"4x\""},
-    {"positions --min-ply ' 4' games.pgn",
+    {"positions --min-ply \" 4\" games.pgn",
      "drelva-util positions: --min-ply needs a whole number from 0 to 2147483647, not \" 4\""},
     {"datagen --openings o --output x --games 1.5",
      "drelva-util datagen: --games needs a whole number from 0 to 2147483647, not \"1.5\""},
@@ -71,11 +69,10 @@ TEST(UtilFlags, BadNumbersAreRefusedByName) {
     for (const Refusal& r : Refusals) {
         // Run in an empty directory: a command that went ahead would find no input, fail
         // otherwise, or leave its output file behind.
-        const std::string command = "cd '" + dir.path + "' && " + DRELVA_UTIL_PATH + " " + r.args +
-                                    " </dev/null >out.txt 2>err.txt";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << r.args;
-        EXPECT_EQ(WEXITSTATUS(status), 2) << r.args;
+        const std::string command = shellInDirectory(dir.path) + shellQuote(DRELVA_UTIL_PATH) +
+                                    " " + r.args + " <" + NULL_DEVICE + " >out.txt 2>err.txt";
+        std::string ignored;
+        EXPECT_EQ(runShell(command, ignored), 2) << r.args;
         std::ifstream err(dir.file("err.txt"));
         std::stringstream text;
         text << err.rdbuf();

@@ -1,7 +1,5 @@
 // drelva-util train as a user runs it: the epoch lines, the files it writes, resuming, and the
 // exit status of bad data and bad flags.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -21,16 +19,9 @@ struct ToolRun {
 };
 
 ToolRun runTrain(const std::string& arguments) {
-    const std::string command = std::string(DRELVA_UTIL_PATH) + " train " + arguments + " 2>&1";
     ToolRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.status =
+        runShell(shellQuote(DRELVA_UTIL_PATH) + " train " + arguments + " 2>&1", run.output);
     return run;
 }
 
@@ -47,8 +38,9 @@ TEST(TrainTool, TrainsWritesTheNetworkAndResumes) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     writeBytes(dir.file("data.bin"), randomGameRecords(2000, 3));
-    const std::string common = "'" + dir.file("data.bin") + "' --output '" + dir.file("net.nnue") +
-                               "' --hidden 32 --batch 100 --threads 2 --quiet";
+    const std::string common = shellQuote(dir.file("data.bin")) + " --output " +
+                               shellQuote(dir.file("net.nnue")) +
+                               " --hidden 32 --batch 100 --threads 2 --quiet";
     const ToolRun run = runTrain(common + " --epochs 2");
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* line :
@@ -63,7 +55,7 @@ TEST(TrainTool, TrainsWritesTheNetworkAndResumes) {
     EXPECT_EQ(net.hidden, 32);
 
     const ToolRun resumed =
-        runTrain(common + " --epochs 3 --resume '" + dir.file("net.nnue.checkpoint") + "'");
+        runTrain(common + " --epochs 3 --resume " + shellQuote(dir.file("net.nnue.checkpoint")));
     ASSERT_EQ(resumed.status, 0) << resumed.output;
     EXPECT_TRUE(contains(resumed.output, "resuming ")) << resumed.output;
     EXPECT_TRUE(contains(resumed.output, "epoch 3: train loss ")) << resumed.output;
@@ -76,8 +68,8 @@ TEST(TrainTool, BadDataAndBadFlagsEndTheRun) {
     std::vector<uint8_t> bytes = randomGameRecords(300, 4);
     bytes[42 * DATA_RECORD_BYTES + 27] = 2;  // no such side to move
     writeBytes(dir.file("bad.bin"), bytes);
-    const ToolRun bad =
-        runTrain("'" + dir.file("bad.bin") + "' --output '" + dir.file("net.nnue") + "' --quiet");
+    const ToolRun bad = runTrain(shellQuote(dir.file("bad.bin")) + " --output " +
+                                 shellQuote(dir.file("net.nnue")) + " --quiet");
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(contains(bad.output, "bad.bin: record 42 ")) << bad.output;
     EXPECT_FALSE(std::ifstream(dir.file("net.nnue")).good());

@@ -268,10 +268,10 @@ TEST(DatagenTool, NetworkRecordsAreQuietAndLabelled) {
         << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
         << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n";
     const std::string command = std::string(DRELVA_UTIL_PATH) + " datagen --format network" +
-                                " --openings '" + dir.file("book.epd") +
-                                "' --nodes 300 --random-plies 2 --quiet --seed 5";
+                                " --openings " + shellQuote(dir.file("book.epd")) +
+                                " --nodes 300 --random-plies 2 --quiet --seed 5";
     const std::string text =
-        run(command + " --games 4 --threads 2 --output '" + dir.file("net.bin") + "'");
+        run(command + " --games 4 --threads 2 --output " + shellQuote(dir.file("net.bin")));
     const size_t at = text.find("positions ");
     ASSERT_NE(at, std::string::npos) << text;
     const std::string bytes = readBytes(dir.file("net.bin"));
@@ -300,8 +300,8 @@ TEST(DatagenTool, NetworkRecordsAreQuietAndLabelled) {
 
     // One game: White's result is the same in every record.
     const std::string once = dir.file("once.bin"), again = dir.file("again.bin");
-    run(command + " --games 1 --threads 1 --output '" + once + "'");
-    run(command + " --games 1 --threads 1 --output '" + again + "'");
+    run(command + " --games 1 --threads 1 --output " + shellQuote(once));
+    run(command + " --games 1 --threads 1 --output " + shellQuote(again));
     const std::string game = readBytes(once);
     ASSERT_GE(game.size(), size_t(DATA_RECORD_BYTES));
     std::set<int> whiteResults;
@@ -312,7 +312,7 @@ TEST(DatagenTool, NetworkRecordsAreQuietAndLabelled) {
     EXPECT_EQ(whiteResults.size(), 1u);
     EXPECT_EQ(readBytes(again), game);
 
-    EXPECT_NE(run(command + " --format pgn --output '" + once + "'").rfind("exit status", 0),
+    EXPECT_NE(run(command + " --format pgn --output " + shellQuote(once)).rfind("exit status", 0),
               std::string::npos);
 }
 
