@@ -2,6 +2,7 @@
 // records, one checkpoint per epoch, and writes the quantised network the engine loads.
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "io/lines.h"
 #include "tools/commands.h"
+#include "tools/flags.h"
 #include "train/checkpoint.h"
 #include "train/data.h"
 #include "train/network.h"
@@ -50,11 +52,21 @@ struct Arguments {
     int threads = 1;
     bool quiet = false;
     bool epochsGiven = false;
+    bool numbersRead = true;  // false once a refused number has been reported
 };
 
-// False for an unknown flag, a missing value or a value out of range.
+// A rate or a share: a number of at least 0 (above 0 when `positive`).
+bool readFloatFlag(const char* flag, const char* text, bool positive, float& value) {
+    double read = 0;
+    if (!readRealFlag("train", flag, text, 0, positive, read)) return false;
+    value = float(read);
+    return true;
+}
+
+// False for an unknown flag, a missing value or a value out of range; a number that is no
+// number, or out of its own range, has been reported by name (numbersRead is then false).
 bool parseArguments(int argc, char** argv, Arguments& a) {
-    for (int i = 0; i < argc; ++i) {
+    for (int i = 0; i < argc && a.numbersRead; ++i) {
         const std::string flag = argv[i];
         const bool hasValue = i + 1 < argc;
         if (flag.rfind("--", 0) != 0)
@@ -70,22 +82,28 @@ bool parseArguments(int argc, char** argv, Arguments& a) {
         else if (flag == "--resume")
             a.resume = argv[++i];
         else if (flag == "--threads")
-            a.threads = std::atoi(argv[++i]);
+            a.numbersRead = readWholeFlag("train", "--threads", argv[++i], 1, 256, a.threads);
         else if (flag == "--seed")
-            a.settings.seed = std::strtoull(argv[++i], nullptr, 10);
-        else if (flag == "--epochs")
-            a.settings.epochs = std::atoi(argv[++i]), a.epochsGiven = true;
-        else if (flag == "--batch")
-            a.settings.batch = std::atoi(argv[++i]);
+            a.numbersRead =
+                readWholeFlag("train", "--seed", argv[++i], 0, NO_FLAG_MAX, a.settings.seed);
+        else if (flag == "--epochs") {
+            a.numbersRead =
+                readWholeFlag("train", "--epochs", argv[++i], 1, INT_MAX, a.settings.epochs);
+            a.epochsGiven = true;
+        } else if (flag == "--batch")
+            a.numbersRead =
+                readWholeFlag("train", "--batch", argv[++i], 1, INT_MAX, a.settings.batch);
         else if (flag == "--lr")
-            a.settings.rate = float(std::atof(argv[++i]));
+            a.numbersRead = readFloatFlag("--lr", argv[++i], true, a.settings.rate);
         else if (flag == "--lambda")
-            a.settings.lambda = float(std::atof(argv[++i]));
+            a.numbersRead = readFloatFlag("--lambda", argv[++i], false, a.settings.lambda);
         else if (flag == "--hidden")
-            a.settings.hidden = std::atoi(argv[++i]);
+            a.numbersRead =
+                readWholeFlag("train", "--hidden", argv[++i], 1, 4096, a.settings.hidden);
         else
             return false;
     }
+    if (!a.numbersRead) return false;
     const TrainSettings& s = a.settings;
     if (a.checkpoint.empty()) a.checkpoint = a.output + ".checkpoint";
     return !a.data.empty() && !a.output.empty() && a.threads >= 1 && a.threads <= 256 &&
@@ -121,7 +139,7 @@ std::vector<DataPosition> spreadSample(const TrainingData& data,
 
 int trainCommand(int argc, char** argv) {
     Arguments args;
-    if (!parseArguments(argc, argv, args)) return usage();
+    if (!parseArguments(argc, argv, args)) return args.numbersRead ? usage() : 2;
     TrainWorkers workers(args.threads);
     std::string error;
 

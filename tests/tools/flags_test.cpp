@@ -61,6 +61,12 @@ const Refusal Refusals[] = {
     {"bench 128", "drelva-util bench: DEPTH needs a whole number from 1 to 127, not \"128\""},
     {"bench 13 0", "drelva-util bench: THREADS needs a whole number from 1 to 1024, not \"0\""},
     {"uci --seed 12a", "drelva-util uci: --seed needs a whole number, not \"12a\""},
+    {"train data.bin --output net.nnue --epochs junk",
+     "drelva-util train: --epochs needs a whole number from 1 to 2147483647, not \"junk\""},
+    {"train data.bin --output net.nnue --lr 0",
+     "drelva-util train: --lr needs a number above 0, not \"0\""},
+    {"train data.bin --output net.nnue --threads -2",
+     "drelva-util train: --threads needs a whole number from 1 to 256, not \"-2\""},
 };
 
 TEST(UtilFlags, BadNumbersAreRefusedByName) {
