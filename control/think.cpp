@@ -91,7 +91,8 @@ struct LineResult {
 // UCI_ShowWDL: the estimate for a score, for the material on the board at the root.
 std::optional<Wdl> wdlOf(const Search& search, int score) {
     const int material = search.position.material[White] + search.position.material[Black];
-    return search.showWDL ? std::optional<Wdl>(wdlPerMille(score, material)) : std::nullopt;
+    if (!search.showWDL) return std::nullopt;
+    return wdlPerMille(score, material, search.useNetwork ? NetworkWdlModel : BuiltInWdlModel);
 }
 
 // Positions that need no search: no kings (a rejected FEN), the game is over, the move is

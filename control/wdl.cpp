@@ -14,6 +14,11 @@
 // losses: 1.085089).
 const WdlModel BuiltInWdlModel = {{333.677, -695.245, 606.416}, {170.939, -417.022, 498.200}};
 
+// Fitted alike on the built-in network's quiescence scores:
+//   ./build/drelva-util wdl /tmp/positions.fen --eval network
+// Held-out log-loss 0.698497 (the classical model on the same scores: 0.708739).
+const WdlModel NetworkWdlModel = {{382.209, -656.772, 504.525}, {143.991, -205.404, 292.904}};
+
 WdlProbabilities wdlProbabilities(const WdlModel& model, double score, int material) {
     const double x = std::clamp(material, 0, WDL_MATERIAL_MAX) / double(WDL_MATERIAL_MAX);
     // A negative offset would let win and loss overlap; a spread below one pawn-hundredth is

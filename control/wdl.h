@@ -16,7 +16,10 @@ struct WdlModel {
     double b[3];  // spread, alike
 };
 
-extern const WdlModel BuiltInWdlModel;
+// The network's scores spread differently from the classical evaluation's, so each has its
+// own fit; the info lines use the model of the evaluation the search ran with.
+extern const WdlModel BuiltInWdlModel;  // the classical evaluation
+extern const WdlModel NetworkWdlModel;
 
 struct WdlProbabilities {
     double win, draw, loss;

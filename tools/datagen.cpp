@@ -17,6 +17,7 @@
 #include "control/search.h"
 #include "io/lines.h"
 #include "io/whole_file.h"
+#include "nnue/network.h"
 #include "platform/console.h"
 #include "search/limits.h"
 #include "search/transposition.h"
@@ -33,7 +34,8 @@ int usage() {
         "usage: drelva-util datagen --openings FILE --output FILE [--games N] [--nodes N]\n"
         "                           [--threads N] [--seed S] [--samples N] [--hash MB]\n"
         "                           [--seconds T] [--quiet] [--format fen|network]\n"
-        "                           [--random-plies N] [--random-margin CP]\n");
+        "                           [--random-plies N] [--random-margin CP]\n"
+        "                           [--eval classical|network] [--eval-file NET]\n");
     return 2;
 }
 
@@ -139,6 +141,10 @@ int datagenCommand(int argc, char** argv) {
     std::string openingsFile, outputFile;
     int threads = 1, hashMb = 16;
     double seconds = 0;
+    // The games' evaluation: the classical one unless asked, whatever the engine's default,
+    // so that a recipe's data does not change with it.
+    bool useNetwork = false;
+    std::string evalFile;
     bool numbersRead = true;  // a refused number has been reported; the run ends there
     for (int i = 0; i < argc && numbersRead; ++i) {
         const std::string flag = argv[i];
@@ -168,6 +174,11 @@ int datagenCommand(int argc, char** argv) {
         else if (flag == "--format" && hasValue &&
                  (argv[i + 1] == std::string("fen") || argv[i + 1] == std::string("network")))
             g.network = argv[++i] == std::string("network");
+        else if (flag == "--eval" && hasValue &&
+                 (argv[i + 1] == std::string("classical") || argv[i + 1] == std::string("network")))
+            useNetwork = argv[++i] == std::string("network");
+        else if (flag == "--eval-file" && hasValue)
+            evalFile = argv[++i];
         else if (flag == "--random-plies" && hasValue)
             numbersRead = readWholeFlag("datagen", "--random-plies", argv[++i], 0, 1000,
                                         g.settings.randomPlies);
@@ -180,6 +191,18 @@ int datagenCommand(int argc, char** argv) {
     if (!numbersRead) return 2;
     if (openingsFile.empty() || outputFile.empty()) return usage();
     g.settings.keepScored = g.network;
+    if (!evalFile.empty()) {
+        if (!useNetwork) {
+            std::fprintf(stderr, "drelva-util datagen: --eval-file needs --eval network\n");
+            return 2;
+        }
+        const std::string loaded = loadEvalFile(evalFile);
+        if (ActiveNetworkName != evalFile) {
+            std::fprintf(stderr, "drelva-util datagen: %s\n", loaded.c_str());
+            return 1;
+        }
+    }
+    setNetworkEnabled(useNetwork);
 
     std::ifstream in(openingsFile);
     for (std::string line; std::getline(in, line);) {

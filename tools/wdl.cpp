@@ -14,6 +14,7 @@
 
 #include "control/search.h"
 #include "control/wdl.h"
+#include "nnue/network.h"
 #include "search/limits.h"
 #include "search/transposition.h"
 #include "tools/commands.h"
@@ -23,7 +24,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: drelva-util wdl POSITIONS [--iterations N]\n");
+    std::fprintf(stderr,
+                 "usage: drelva-util wdl POSITIONS [--iterations N] [--eval classical|network]\n");
     return 2;
 }
 
@@ -41,6 +43,7 @@ std::vector<Sample> scoreRecords(const std::vector<TuningRecord>& records, Searc
     for (const TuningRecord& r : records) {
         if (!search.position.setFen(r.fen, false)) rejectFen(r.fen);
         search.flags.store(0, std::memory_order_relaxed);
+        search.beginEvaluation(false);
         const int score = search.quiescence(-MateValue, MateValue, 0);
         if (score >= tbWinIn(MAX_PLY) || score <= tbLossIn(MAX_PLY)) continue;
         const bool white = search.position.side == White;
@@ -148,14 +151,20 @@ double constantLoss(const std::vector<Sample>& training, const std::vector<Sampl
 int wdlCommand(int argc, char** argv) {
     if (argc < 1) return usage();
     int iterations = 3000;
+    bool useNetwork = false;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--iterations" && i + 1 < argc) {
             if (!readWholeFlag("wdl", "--iterations", argv[++i], 1, INT_MAX, iterations)) return 2;
+        } else if (flag == "--eval" && i + 1 < argc &&
+                   (argv[i + 1] == std::string("classical") ||
+                    argv[i + 1] == std::string("network"))) {
+            useNetwork = argv[++i] == std::string("network");
         } else {
             return usage();
         }
     }
+    setNetworkEnabled(useNetwork);
     const std::vector<TuningRecord> records = loadPositions(argv[0]);
     if (records.empty()) {
         std::fprintf(stderr, "drelva-util wdl: no positions in %s\n", argv[0]);
@@ -185,10 +194,12 @@ int wdlCommand(int argc, char** argv) {
         training.size(), holdOut.size(), records.size() - training.size() - holdOut.size());
     std::printf("log-loss, training: %.6f model, %.6f constant shares\n", meanLoss(m, training),
                 constantLoss(training, training));
+    // Measured against the model this evaluation uses now, and printed as its source line.
+    const WdlModel& builtIn = useNetwork ? NetworkWdlModel : BuiltInWdlModel;
     std::printf("log-loss, held out: %.6f model, %.6f constant shares, %.6f built-in model\n",
-                meanLoss(m, holdOut), constantLoss(training, holdOut),
-                meanLoss(BuiltInWdlModel, holdOut));
-    std::printf("const WdlModel BuiltInWdlModel = {{%.3f, %.3f, %.3f}, {%.3f, %.3f, %.3f}};\n",
-                m.a[0], m.a[1], m.a[2], m.b[0], m.b[1], m.b[2]);
+                meanLoss(m, holdOut), constantLoss(training, holdOut), meanLoss(builtIn, holdOut));
+    std::printf("const WdlModel %s = {{%.3f, %.3f, %.3f}, {%.3f, %.3f, %.3f}};\n",
+                useNetwork ? "NetworkWdlModel" : "BuiltInWdlModel", m.a[0], m.a[1], m.a[2], m.b[0],
+                m.b[1], m.b[2]);
     return 0;
 }

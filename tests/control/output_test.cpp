@@ -254,28 +254,30 @@ TEST(Output, ShownLineEndsWithTheGame) {
 namespace {
 
 TEST(WdlEstimate, SumsToAThousandAndFollowsTheScore) {
-    for (int material : {0, 3, 10, 26, 40, 64, 80}) {
-        SCOPED_TRACE(material);
-        Wdl previous = wdlPerMille(-4000, material);
-        EXPECT_EQ(previous.win, 0);
-        EXPECT_GE(previous.loss, 999);
-        for (int score = -4000; score <= 4000; score += 5) {
-            const Wdl w = wdlPerMille(score, material);
-            ASSERT_EQ(w.win + w.draw + w.loss, 1000) << score;
-            ASSERT_GE(w.draw, 0) << score;
-            // More for the side to move never wins less or loses more.
-            ASSERT_GE(w.win, previous.win) << score;
-            ASSERT_LE(w.loss, previous.loss) << score;
-            previous = w;
+    for (const WdlModel* model : {&BuiltInWdlModel, &NetworkWdlModel})
+        for (int material : {0, 3, 10, 26, 40, 64, 80}) {
+            SCOPED_TRACE(material);
+            SCOPED_TRACE(model == &NetworkWdlModel ? "network model" : "classical model");
+            Wdl previous = wdlPerMille(-4000, material, *model);
+            EXPECT_EQ(previous.win, 0);
+            EXPECT_GE(previous.loss, 999);
+            for (int score = -4000; score <= 4000; score += 5) {
+                const Wdl w = wdlPerMille(score, material, *model);
+                ASSERT_EQ(w.win + w.draw + w.loss, 1000) << score;
+                ASSERT_GE(w.draw, 0) << score;
+                // More for the side to move never wins less or loses more.
+                ASSERT_GE(w.win, previous.win) << score;
+                ASSERT_LE(w.loss, previous.loss) << score;
+                previous = w;
+            }
+            // An equal position is a draw or either side's win alike.
+            const Wdl even = wdlPerMille(0, material, *model);
+            EXPECT_EQ(even.win, even.loss);
+            EXPECT_GT(even.draw, 0);
+            // A piece up wins far more often than it loses.
+            const Wdl pieceUp = wdlPerMille(320, material, *model);
+            EXPECT_GT(pieceUp.win, 4 * pieceUp.loss);
         }
-        // An equal position is a draw or either side's win alike.
-        const Wdl even = wdlPerMille(0, material);
-        EXPECT_EQ(even.win, even.loss);
-        EXPECT_GT(even.draw, 0);
-        // A piece up wins far more often than it loses.
-        const Wdl pieceUp = wdlPerMille(320, material);
-        EXPECT_GT(pieceUp.win, 4 * pieceUp.loss);
-    }
 }
 
 TEST(WdlEstimate, MatesAndTablebaseResultsAreCertain) {

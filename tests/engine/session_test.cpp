@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/wdl.h"
 #include "tests/engine/engine_process.h"
 #include "tests/support.h"
 
@@ -451,6 +452,31 @@ TEST_F(Session, ShowWdlAddsTheEstimateToEveryScore) {
     engine.send("setoption name UCI_ShowWDL value false");
     for (const std::string& line : search("go depth 4"))
         EXPECT_EQ(line.find("wdl"), std::string::npos) << line;
+}
+
+TEST_F(Session, ShowWdlUsesTheModelOfTheEvaluationInUse) {
+    engine.send("setoption name UCI_ShowWDL value true");
+    for (const char* useNetwork : {"false", "true"}) {
+        SCOPED_TRACE(useNetwork);
+        engine.send(std::string("setoption name Use NNUE value ") + useNetwork);
+        engine.send("position startpos moves e2e4");  // all the material on: 64
+        const Lines lines = search("go depth 6");
+        ASSERT_GE(lines.size(), 2u);
+        const std::string& info = lines[lines.size() - 2];
+        int score = 0;
+        Wdl shown{};
+        ASSERT_EQ(std::sscanf(info.c_str() + info.find(" score cp "), " score cp %d wdl %d %d %d",
+                              &score, &shown.win, &shown.draw, &shown.loss),
+                  4)
+            << info;
+        const bool network = useNetwork == std::string("true");
+        const Wdl expected = wdlPerMille(score, 64, network ? NetworkWdlModel : BuiltInWdlModel);
+        const Wdl other = wdlPerMille(score, 64, network ? BuiltInWdlModel : NetworkWdlModel);
+        ASSERT_NE(expected.draw, other.draw) << "the two models agree at this score";
+        EXPECT_EQ(shown.win, expected.win) << info;
+        EXPECT_EQ(shown.draw, expected.draw) << info;
+        EXPECT_EQ(shown.loss, expected.loss) << info;
+    }
 }
 
 TEST_F(Session, SearchmovesRestrictsTheRoot) {

@@ -316,4 +316,36 @@ TEST(DatagenTool, NetworkRecordsAreQuietAndLabelled) {
               std::string::npos);
 }
 
+// The games can be played with the network: the same seed gives other games and scores. A
+// network file that cannot be used ends the run before any game, naming the file and why.
+TEST(DatagenTool, NetworkSelfPlayAndItsFile) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::ofstream(dir.file("book.epd"))
+        << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n";
+    std::ofstream(dir.file("broken.nnue")) << "DRNN";
+    const std::string command = std::string(DRELVA_UTIL_PATH) + " datagen --format network" +
+                                " --openings " + shellQuote(dir.file("book.epd")) +
+                                " --nodes 300 --quiet --seed 5 --games 1 --threads 1";
+    const std::string classical = dir.file("classical.bin"), network = dir.file("network.bin");
+    run(command + " --output " + shellQuote(classical));
+    EXPECT_EQ(run(command + " --eval network --output " + shellQuote(network)).rfind("exit", 0),
+              std::string::npos);
+    ASSERT_GE(readBytes(network).size(), size_t(DATA_RECORD_BYTES));
+    EXPECT_NE(readBytes(network), readBytes(classical));
+
+    const std::string refused =
+        run(command + " --eval network --eval-file " + shellQuote(dir.file("broken.nnue")) +
+            " --output " + shellQuote(dir.file("none.bin")));
+    EXPECT_EQ(refused.rfind("exit status 1", 0), 0u) << refused;
+    EXPECT_NE(refused.find(dir.file("broken.nnue") + " refused: truncated"), std::string::npos)
+        << refused;
+    EXPECT_TRUE(readBytes(dir.file("none.bin")).empty());
+    // A file without the network evaluation is a mistake in the command.
+    EXPECT_EQ(run(command + " --eval-file " + shellQuote(dir.file("broken.nnue")) + " --output " +
+                  shellQuote(dir.file("none.bin")))
+                  .rfind("exit status 2", 0),
+              0u);
+}
+
 }  // namespace
