@@ -123,7 +123,7 @@ const Option Options[] = {
     {"UCI_LimitStrength", Type::Check, "false", 0, 0, 0, Keep, Keep, nullptr, applyLimitStrength},
     {"UCI_Elo", Type::Spin, "", DEFAULT_ELO, MIN_ELO, MAX_ELO, Clamp, Clamp, nullptr, applyElo},
     {"UCI_ShowWDL", Type::Check, "false", 0, 0, 0, Keep, Keep, nullptr, applyShowWDL},
-    {"Use NNUE", Type::Check, "false", 0, 0, 0, Keep, Keep, nullptr, applyUseNetwork},
+    {"Use NNUE", Type::Check, "true", 0, 0, 0, Keep, Keep, nullptr, applyUseNetwork},
     {"EvalFile", Type::String, "<empty>", 0, 0, 0, Keep, Keep, nullptr, applyEvalFile},
 };
 const int OptionCount = int(sizeof Options / sizeof Options[0]);

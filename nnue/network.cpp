@@ -11,7 +11,8 @@ std::string ActiveNetworkName;
 
 namespace {
 
-std::atomic<bool> NetworkEnabled{false};
+// The Use NNUE option's default, so that every program starts with the engine's evaluation.
+std::atomic<bool> NetworkEnabled{true};
 
 uint32_t readU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

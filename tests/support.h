@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/startup.h"
+#include "nnue/network.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/shared_data.h"
@@ -27,6 +28,16 @@ struct GlobalTablesEnvironment : ::testing::Environment {
 };
 inline ::testing::Environment* const globalTablesEnvironment =
     ::testing::AddGlobalTestEnvironment(new GlobalTablesEnvironment);
+
+// Sets which evaluation the searches of a test use, and restores the one before afterwards:
+// for tests whose figures belong to one evaluation.
+struct EvaluationChoice {
+    bool before = networkEnabled();
+    explicit EvaluationChoice(bool network) { setNetworkEnabled(network); }
+    ~EvaluationChoice() { setNetworkEnabled(before); }
+    EvaluationChoice(const EvaluationChoice&) = delete;
+    EvaluationChoice& operator=(const EvaluationChoice&) = delete;
+};
 
 // A fresh empty directory under the temporary directory (TMPDIR, else /tmp), removed with its
 // files afterwards. Its path is "" when none could be made.

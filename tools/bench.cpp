@@ -1,11 +1,13 @@
-// drelva-util bench [DEPTH [THREADS]]: the engine's bench (engine/bench.h), reported as the
-// total node count and the node rate.
+// drelva-util bench [DEPTH [THREADS]] [--eval classical|network]: the engine's bench
+// (engine/bench.h), reported as the total node count and the node rate.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/bench.h"
 #include "io/lines.h"
+#include "nnue/network.h"
 #include "search/core.h"
 #include "search/limits.h"
 #include "tools/commands.h"
@@ -14,7 +16,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: drelva-util bench [DEPTH [THREADS]]\n");
+    std::fprintf(stderr, "usage: drelva-util bench [DEPTH [THREADS]] [--eval classical|network]\n");
     return 2;
 }
 
@@ -23,9 +25,23 @@ int usage() {
 int benchCommand(int argc, char** argv) {
     int depth = BENCH_DEPTH;
     int threads = 1;
-    if (argc > 2) return usage();
-    if (argc > 0 && !readWholeFlag("bench", "DEPTH", argv[0], 1, MAX_PLY - 1, depth)) return 2;
-    if (argc > 1 && !readWholeFlag("bench", "THREADS", argv[1], 1, 1024, threads)) return 2;
+    // --eval picks the evaluation; without it, the engine's default.
+    std::vector<const char*> numbers;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--eval" && i + 1 < argc &&
+            (argv[i + 1] == std::string("classical") || argv[i + 1] == std::string("network")))
+            setNetworkEnabled(argv[++i] == std::string("network"));
+        else if (arg.rfind("--", 0) == 0)
+            return usage();
+        else
+            numbers.push_back(argv[i]);
+    }
+    if (numbers.size() > 2) return usage();
+    if (numbers.size() > 0 && !readWholeFlag("bench", "DEPTH", numbers[0], 1, MAX_PLY - 1, depth))
+        return 2;
+    if (numbers.size() > 1 && !readWholeFlag("bench", "THREADS", numbers[1], 1, 1024, threads))
+        return 2;
 
     const BenchResult bench = runBench(depth, threads);
     if (!bench.ok) {

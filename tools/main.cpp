@@ -20,7 +20,7 @@ const Subcommand Subcommands[] = {
      "perft [--chess960] DEPTH [FEN] | perft --epd FILE [--max-nodes N] [--chess960]"},
     {"divide", divideCommand, "divide [--chess960] DEPTH [FEN]"},
     {"eval", evalCommand, "eval FEN"},
-    {"bench", benchCommand, "bench [DEPTH [THREADS]]"},
+    {"bench", benchCommand, "bench [DEPTH [THREADS]] [--eval classical|network]"},
     {"probe", probeCommand, "probe --path DIRS [FEN]"},
     {"tune", tuneToolCommand,
      "tune POSITIONS [--output FILE] [--iterations N] [--rate R] [--regularise L] "

@@ -363,7 +363,10 @@ TEST_F(Session, MultiPvLinesComeBestFirstAndTheBestGivesTheAnswer) {
 }
 
 TEST_F(Session, GoMateEndsOnTheMateOrAnotherLimit) {
-    // White mates in three: Qh6 and Re8.
+    // White mates in three: Qh6 and Re8. What a search has seen by depth 4 or 3000 nodes
+    // depends on the evaluation; these cases were set with the classical one. The network
+    // finds the mate too (NetworkEvaluationPlaysEveryKindOfSearch).
+    engine.send("setoption name Use NNUE value false");
     const std::string matePosition = "position fen 6k1/5p1p/6p1/8/8/8/5PPP/2Q1R1K1 w - - 0 1";
     const struct {
         const char* go;

@@ -55,7 +55,7 @@ TEST(EngineProcess, UciListsIdentificationAndOptions) {
         "option name UCI_LimitStrength type check default false",
         "option name UCI_Elo type spin default 1500 min 800 max 2000",
         "option name UCI_ShowWDL type check default false",
-        "option name Use NNUE type check default false",
+        "option name Use NNUE type check default true",
         "option name EvalFile type string default <empty>",
         "uciok",
     };

@@ -194,8 +194,8 @@ TEST(WeightsFile, BenchSearchesWithTheWeightsOfTheFile) {
 
     auto nodes = [&](const std::string& flags) {
         int status = 0;
-        const std::string out =
-            runCommand(std::string(DRELVA_UTIL_PATH) + " bench 5 " + flags, status);
+        const std::string out = runCommand(
+            std::string(DRELVA_UTIL_PATH) + " bench 5 --eval classical " + flags, status);
         EXPECT_EQ(0, status) << out;
         const size_t at = out.find("Nodes searched: ");
         return at == std::string::npos ? std::string("?") : out.substr(at, out.find('\n', at) - at);

@@ -29,6 +29,9 @@ namespace {
 
 // Games whose end is known: decided by the rules at once, or too clear to play on.
 TEST(SelfPlay, GamesEndWithTheRightResult) {
+    // Self-play plays with the classical evaluation unless asked (as datagen does), and the
+    // adjudication streaks below are set for its scores.
+    const EvaluationChoice classical(false);
     const struct {
         const char* fen;
         double result;
@@ -98,6 +101,9 @@ TEST(SelfPlay, SamplesFollowTheRules) {
 // move not in check, chosen move neither a capture nor a promotion, no mate score), with the
 // board as it stood and the search's score for the side to move.
 TEST(SelfPlay, ScoredPositionsAreTheQuietOnes) {
+    // Self-play plays with the classical evaluation unless asked (as datagen does), and the
+    // adjudication streaks below are set for its scores.
+    const EvaluationChoice classical(false);
     const struct {
         const char* fen;
         bool kept;
