@@ -27,17 +27,18 @@ int benchCommand(int argc, char** argv) {
     int threads = 1;
     // --eval picks the evaluation; without it, the engine's default.
     std::vector<const char*> numbers;
+    bool network = networkEnabled();
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--eval" && i + 1 < argc &&
-            (argv[i + 1] == std::string("classical") || argv[i + 1] == std::string("network")))
-            setNetworkEnabled(argv[++i] == std::string("network"));
+        if (arg == "--eval" && i + 1 < argc && readEvalChoice(argv[i + 1], network))
+            ++i;
         else if (arg.rfind("--", 0) == 0)
             return usage();
         else
             numbers.push_back(argv[i]);
     }
     if (numbers.size() > 2) return usage();
+    setNetworkEnabled(network);
     if (numbers.size() > 0 && !readWholeFlag("bench", "DEPTH", numbers[0], 1, MAX_PLY - 1, depth))
         return 2;
     if (numbers.size() > 1 && !readWholeFlag("bench", "THREADS", numbers[1], 1, 1024, threads))

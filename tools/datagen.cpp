@@ -174,9 +174,8 @@ int datagenCommand(int argc, char** argv) {
         else if (flag == "--format" && hasValue &&
                  (argv[i + 1] == std::string("fen") || argv[i + 1] == std::string("network")))
             g.network = argv[++i] == std::string("network");
-        else if (flag == "--eval" && hasValue &&
-                 (argv[i + 1] == std::string("classical") || argv[i + 1] == std::string("network")))
-            useNetwork = argv[++i] == std::string("network");
+        else if (flag == "--eval" && hasValue && readEvalChoice(argv[i + 1], useNetwork))
+            ++i;
         else if (flag == "--eval-file" && hasValue)
             evalFile = argv[++i];
         else if (flag == "--random-plies" && hasValue)

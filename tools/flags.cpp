@@ -58,3 +58,10 @@ bool readRealFlag(const char* command, const char* flag, const char* text, doubl
     value = read;
     return true;
 }
+
+bool readEvalChoice(const char* text, bool& network) {
+    const std::string word = text;
+    if (word != "classical" && word != "network") return false;
+    network = word == "network";
+    return true;
+}

@@ -19,3 +19,7 @@ bool readWholeFlag(const char* command, const char* flag, const char* text, int 
 // minExcluded is set.
 bool readRealFlag(const char* command, const char* flag, const char* text, double min,
                   bool minExcluded, double& value);
+
+// The value of --eval: "classical" or "network" (then network is set); anything else is
+// false, a usage error for the caller.
+bool readEvalChoice(const char* text, bool& network);

@@ -156,10 +156,8 @@ int wdlCommand(int argc, char** argv) {
         const std::string flag = argv[i];
         if (flag == "--iterations" && i + 1 < argc) {
             if (!readWholeFlag("wdl", "--iterations", argv[++i], 1, INT_MAX, iterations)) return 2;
-        } else if (flag == "--eval" && i + 1 < argc &&
-                   (argv[i + 1] == std::string("classical") ||
-                    argv[i + 1] == std::string("network"))) {
-            useNetwork = argv[++i] == std::string("network");
+        } else if (flag == "--eval" && i + 1 < argc && readEvalChoice(argv[i + 1], useNetwork)) {
+            ++i;
         } else {
             return usage();
         }
